@@ -1,0 +1,112 @@
+#include "stbsign/belt/utils/sigma.hpp"
+
+#include <cstring>
+
+namespace qel::stbsign {
+
+namespace belt_detail {
+
+void wipe(void* p, std::size_t n) {
+  std::memset(p, 0, n);
+  // Tells the compiler the zeroed memory is read, so the store is not dropped.
+  __asm__ __volatile__("" : : "r"(p) : "memory");
+}
+
+namespace {
+
+// Two independent encryptions, round by round, so that the processor can
+// overlap their dependency chains.
+inline void encrypt2(const BeltKey& k1, BeltBlock& b1, const BeltKey& k2, BeltBlock& b2) {
+  BeltBlock s1 = b1;
+  BeltBlock s2 = b2;
+  belt_round(1, {0, 1, 2, 3}, s1, k1);
+  belt_round(1, {0, 1, 2, 3}, s2, k2);
+  belt_round(2, {1, 3, 0, 2}, s1, k1);
+  belt_round(2, {1, 3, 0, 2}, s2, k2);
+  belt_round(3, {3, 2, 1, 0}, s1, k1);
+  belt_round(3, {3, 2, 1, 0}, s2, k2);
+  belt_round(4, {2, 0, 3, 1}, s1, k1);
+  belt_round(4, {2, 0, 3, 1}, s2, k2);
+  belt_round(5, {0, 1, 2, 3}, s1, k1);
+  belt_round(5, {0, 1, 2, 3}, s2, k2);
+  belt_round(6, {1, 3, 0, 2}, s1, k1);
+  belt_round(6, {1, 3, 0, 2}, s2, k2);
+  belt_round(7, {3, 2, 1, 0}, s1, k1);
+  belt_round(7, {3, 2, 1, 0}, s2, k2);
+  belt_round(8, {2, 0, 3, 1}, s1, k1);
+  belt_round(8, {2, 0, 3, 1}, s2, k2);
+  b1 = BeltBlock{s1[1], s1[3], s1[0], s1[2]};
+  b2 = BeltBlock{s2[1], s2[3], s2[0], s2[2]};
+}
+
+}  // namespace
+
+void hash_step(const Word* x, std::array<Word, 8>& h, BeltBlock& s, std::array<BeltKey, 3>& keys) {
+  BeltKey& kx = keys[0];
+  BeltKey& k1 = keys[1];
+  BeltKey& k2 = keys[2];
+  // sigma1(x || h): key x, input h[0..4) ^ h[4..8).
+  const BeltBlock u34{h[0] ^ h[4], h[1] ^ h[5], h[2] ^ h[6], h[3] ^ h[7]};
+  for (int i = 0; i < 8; ++i) kx[i] = x[i];
+  BeltBlock t = belt_block_encrypt(kx, u34);
+  for (int i = 0; i < 4; ++i) {
+    t[i] ^= u34[i];
+    s[i] ^= t[i];
+  }
+  // sigma2(x || h): theta1 = t || h[4..8), theta2 = ~t || h[0..4).
+  for (int i = 0; i < 4; ++i) {
+    k1[i] = t[i];
+    k1[4 + i] = h[4 + i];
+    k2[i] = ~t[i];
+    k2[4 + i] = h[i];
+  }
+  BeltBlock y1{x[0], x[1], x[2], x[3]};
+  BeltBlock y2{x[4], x[5], x[6], x[7]};
+  encrypt2(k1, y1, k2, y2);
+  for (int i = 0; i < 4; ++i) {
+    h[i] = y1[i] ^ x[i];
+    h[4 + i] = y2[i] ^ x[4 + i];
+  }
+}
+
+}  // namespace belt_detail
+
+Result<BeltBlock, BeltError> sigma1(std::span<const Word> u) {
+  if (u.size() != 16) return Err{kBeltErrorInputLength};
+  BeltKey key{u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7]};
+  const BeltBlock x{u[8] ^ u[12], u[9] ^ u[13], u[10] ^ u[14], u[11] ^ u[15]};
+  BeltBlock y = belt_block_encrypt(key, x);
+  belt_detail::wipe(key.data(), sizeof key);
+  for (int i = 0; i < 4; ++i) y[i] ^= x[i];
+  return y;
+}
+
+Result<BeltBlock, BeltError> sigma2_step(std::span<const Word> key_part, const BeltBlock& half,
+                                         const BeltBlock& s1, bool complement) {
+  if (key_part.size() != 4) return Err{kBeltErrorKeyLength};
+  BeltKey key{};
+  for (int i = 0; i < 4; ++i) {
+    key[i] = complement ? ~s1[i] : s1[i];
+    key[4 + i] = key_part[i];
+  }
+  BeltBlock y = belt_block_encrypt(key, half);
+  belt_detail::wipe(key.data(), sizeof key);
+  for (int i = 0; i < 4; ++i) y[i] ^= half[i];
+  return y;
+}
+
+Result<std::array<Word, 8>, BeltError> sigma2(std::span<const Word> u) {
+  if (u.size() != 16) return Err{kBeltErrorInputLength};
+  auto s1 = sigma1(u);
+  if (!s1) return Err{s1.error()};
+  const BeltBlock u1{u[0], u[1], u[2], u[3]};
+  const BeltBlock u2{u[4], u[5], u[6], u[7]};
+  auto y1 = sigma2_step(u.subspan(12, 4), u1, *s1, false);
+  if (!y1) return Err{y1.error()};
+  auto y2 = sigma2_step(u.subspan(8, 4), u2, *s1, true);
+  if (!y2) return Err{y2.error()};
+  return std::array<Word, 8>{(*y1)[0], (*y1)[1], (*y1)[2], (*y1)[3],
+                             (*y2)[0], (*y2)[1], (*y2)[2], (*y2)[3]};
+}
+
+}  // namespace qel::stbsign
