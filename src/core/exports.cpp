@@ -1,11 +1,23 @@
-// The exported C interface: a thin shim over the request driver.
+// The exported C interface: a thin shim over the request driver. Nothing is
+// thrown across it; running out of memory stops the process.
 #include "qelcore.h"
 
 #include <cstdlib>
 
+#include "core/calculator/cash_ops.hpp"
+#include "core/driver.hpp"
+
 namespace {
 constexpr uint8_t kVersionText[5] = {'2', '.', '0', '.', '1'};
+
+// Operations whose calculators are not part of the library yet answer with
+// the input error.
+uint8_t not_available(uint8_t** out, size_t* out_len) noexcept {
+  return qel::core::reply_error(qel::messages::CoreError::input(), out, out_len);
 }
+}  // namespace
+
+using namespace qel;
 
 extern "C" {
 
@@ -22,14 +34,37 @@ void qelcore_free_buffer(uint8_t* buf, size_t len) {
   std::free(buf);
 }
 
-#define QEL_STUB_OP(name)                                                   \
-  uint8_t name(const uint8_t*, size_t, uint8_t**, size_t*) { return 0xFF; }
-QEL_STUB_OP(qelcore_create_deposit)
-QEL_STUB_OP(qelcore_create_withdraw)
-QEL_STUB_OP(qelcore_create_ch_withdraw)
-QEL_STUB_OP(qelcore_create_sale)
-QEL_STUB_OP(qelcore_create_refund)
-QEL_STUB_OP(qelcore_create_rollback)
-QEL_STUB_OP(qelcore_create_report)
-QEL_STUB_OP(qelcore_register_order)
+uint8_t qelcore_create_deposit(const uint8_t* req, size_t req_len, uint8_t** out,
+                               size_t* out_len) {
+  return core::run_operation<messages::DepositRequest>(req, req_len, out, out_len,
+                                                       core::create_deposit);
+}
+
+uint8_t qelcore_create_withdraw(const uint8_t* req, size_t req_len, uint8_t** out,
+                                size_t* out_len) {
+  return core::run_operation<messages::WithdrawRequest>(req, req_len, out, out_len,
+                                                        core::create_withdraw);
+}
+
+uint8_t qelcore_create_ch_withdraw(const uint8_t* req, size_t req_len, uint8_t** out,
+                                   size_t* out_len) {
+  return core::run_operation<messages::CardHolderWithdrawRequest>(req, req_len, out, out_len,
+                                                                  core::create_ch_withdraw);
+}
+
+uint8_t qelcore_create_sale(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
+  return not_available(out, out_len);
+}
+uint8_t qelcore_create_refund(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
+  return not_available(out, out_len);
+}
+uint8_t qelcore_create_rollback(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
+  return not_available(out, out_len);
+}
+uint8_t qelcore_create_report(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
+  return not_available(out, out_len);
+}
+uint8_t qelcore_register_order(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
+  return not_available(out, out_len);
+}
 }

@@ -1,0 +1,72 @@
+// The frame every operation function runs: decode the request, check that its
+// parts are present, run the operation, and hand the encoded response (or the
+// error reply) to the host in a buffer of exactly its length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/owned_bytes.hpp"
+#include "common/result.hpp"
+#include "messages/errors.hpp"
+#include "messages/schema.hpp"
+
+namespace qel::core {
+
+inline constexpr uint8_t kStatusOk = 0x00;
+inline constexpr uint8_t kStatusError = 0x01;
+inline constexpr uint8_t kStatusUndecodable = 0xFF;
+
+// Writes `text` and a line feed to standard error as one whole line.
+void write_diagnostic_line(std::string_view text);
+
+// The encoded message in a buffer of exactly its length.
+template <class M>
+OwnedBytes encode_to_buffer(const M& m) {
+  const size_t n = messages::encoded_len(m);
+  OwnedBytes out(n);
+  messages::Writer w(out.data(), n);
+  messages::encode_fields(m, w);
+  return out;
+}
+
+// Writes the buffer through the out-parameters; an empty one becomes the
+// non-null placeholder that owns nothing.
+void hand_over(OwnedBytes buffer, uint8_t** out, size_t* out_len);
+
+uint8_t reply_error(messages::CoreError error, uint8_t** out, size_t* out_len);
+
+void report_decode_error(const messages::DecodeError& error);
+
+// Presence of the three parts of a request, in the order doc, context, attrs;
+// the first one missing is reported on standard error.
+template <class Request>
+bool parts_present(const Request& r) {
+  if constexpr (requires { r.doc; r.context; r.attrs; }) {
+    if (!r.doc) return write_diagnostic_line("Missing $req.doc"), false;
+    if (!r.context) return write_diagnostic_line("Missing $req.ctx"), false;
+    if (!r.attrs) return write_diagnostic_line("Missing $req.attrs"), false;
+  }
+  return true;
+}
+
+// Runs one operation: `op(request)` returns Result<Response, CoreError>.
+template <class Request, class Op>
+uint8_t run_operation(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len,
+                      Op&& op) noexcept {
+  Request request{};
+  static const uint8_t kEmpty = 0;
+  const uint8_t* data = req_len == 0 ? &kEmpty : req;
+  if (auto s = messages::decode_message(data, req_len, request); !s.ok()) {
+    report_decode_error(s.error());
+    return kStatusUndecodable;
+  }
+  if (!parts_present(request)) return reply_error(messages::CoreError::input(), out, out_len);
+  auto result = op(request);
+  if (!result.ok()) return reply_error(result.error(), out, out_len);
+  hand_over(encode_to_buffer(result.value()), out, out_len);
+  return kStatusOk;
+}
+
+}  // namespace qel::core

@@ -1,0 +1,376 @@
+// The one mechanism behind every message of the schema. A message is a plain
+// struct; its `Schema` specialisation declares the message name and its fields
+// (number, name, member), in increasing field number. Decoding, encoding and
+// the length functions all derive from that declaration:
+//
+//   template <> struct Schema<Header> {
+//     static constexpr std::string_view name = "Header";
+//     static constexpr auto fields = std::make_tuple(
+//         field<1>("cashier", &Header::cashier), ...);
+//   };
+//
+// The member's type picks the field's kind: int64_t, int32_t, uint32_t and bool
+// are varints, std::string a UTF-8 checked text, Bytes a byte string, any
+// struct with a Schema a nested message. std::optional<T> gives presence
+// (messages always have it), std::vector<T> a repeated field and
+// std::map<std::string, V> a map. A oneof is a std::variant<std::monostate, ...>
+// member, one `oneof<N, I>` field per alternative.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "messages/wire.hpp"
+
+namespace qel::messages {
+
+using Bytes = std::vector<uint8_t>;
+
+template <class M>
+struct Schema {};  // specialised once per message
+
+template <class T>
+concept Message = requires { Schema<T>::fields; };
+
+template <class M>
+DecodeStatus merge_fields(Reader& r, M& m, const uint8_t* end, int budget);
+template <class M>
+size_t encoded_len(const M& m);
+template <class M>
+void encode_fields(const M& m, Writer& w);
+
+// ---- single values: what a field of one element holds -------------------
+
+template <class T>
+struct ValueCodec;
+
+template <class T>
+  requires std::is_integral_v<T>
+struct ValueCodec<T> {
+  static constexpr WireType wire = WireType::Varint;
+  static bool is_default(T v) { return v == 0; }
+  static uint64_t raw(T v) {
+    if constexpr (std::is_same_v<T, bool>) return v ? 1 : 0;
+    // Signed values are sign-extended to 64 bits; unsigned ones zero-extended.
+    else if constexpr (std::is_signed_v<T>) return static_cast<uint64_t>(static_cast<int64_t>(v));
+    else return static_cast<uint64_t>(v);
+  }
+  static DecodeStatus decode(T& v, Reader& r, int) {
+    uint64_t x;
+    QEL_DECODE_TRY(read_varint(r, x));
+    if constexpr (std::is_same_v<T, bool>) v = x != 0;
+    else v = static_cast<T>(x);  // int32 and uint32 keep the low 32 bits
+    return {};
+  }
+  static size_t len(T v) { return varint_len(raw(v)); }
+  static void write(T v, Writer& w) { w.put_varint(raw(v)); }
+};
+
+template <>
+struct ValueCodec<std::string> {
+  static constexpr WireType wire = WireType::LengthDelimited;
+  static bool is_default(const std::string& v) { return v.empty(); }
+  static DecodeStatus decode(std::string& v, Reader& r, int) {
+    size_t n;
+    QEL_DECODE_TRY(read_length(r, n));
+    if (!is_valid_utf8(r.p, n))
+      return DecodeStatus::fail("invalid string value: data is not UTF-8 encoded");
+    v.assign(reinterpret_cast<const char*>(r.p), n);
+    r.p += n;
+    return {};
+  }
+  static size_t len(const std::string& v) { return varint_len(v.size()) + v.size(); }
+  static void write(const std::string& v, Writer& w) {
+    w.put_varint(v.size());
+    w.put_bytes(v.data(), v.size());
+  }
+};
+
+template <>
+struct ValueCodec<Bytes> {
+  static constexpr WireType wire = WireType::LengthDelimited;
+  static bool is_default(const Bytes& v) { return v.empty(); }
+  static DecodeStatus decode(Bytes& v, Reader& r, int) {
+    size_t n;
+    QEL_DECODE_TRY(read_length(r, n));
+    v.assign(r.p, r.p + n);
+    r.p += n;
+    return {};
+  }
+  static size_t len(const Bytes& v) { return varint_len(v.size()) + v.size(); }
+  static void write(const Bytes& v, Writer& w) {
+    w.put_varint(v.size());
+    w.put_bytes(v.data(), v.size());
+  }
+};
+
+// A nested message: its length prefix, then its fields up to exactly that
+// length. Decoding merges into the value already there.
+template <Message M>
+struct ValueCodec<M> {
+  static constexpr WireType wire = WireType::LengthDelimited;
+  // A message equals its default exactly when none of its fields is written.
+  static bool is_default(const M& v) { return encoded_len(v) == 0; }
+  static DecodeStatus decode(M& v, Reader& r, int budget) {
+    size_t n;
+    QEL_DECODE_TRY(read_length(r, n));
+    const uint8_t* end = r.p + n;
+    QEL_DECODE_TRY(merge_fields(r, v, end, budget - 1));
+    if (r.p != end) return DecodeStatus::fail("delimited length exceeded");
+    return {};
+  }
+  static size_t len(const M& v) {
+    const size_t n = encoded_len(v);
+    return varint_len(n) + n;
+  }
+  static void write(const M& v, Writer& w) {
+    w.put_varint(encoded_len(v));
+    encode_fields(v, w);
+  }
+};
+
+template <class T>
+DecodeStatus decode_checked(T& v, WireType wt, Reader& r, int budget) {
+  if (wt != ValueCodec<T>::wire) return wrong_wire_type(wt, ValueCodec<T>::wire);
+  return ValueCodec<T>::decode(v, r, budget);
+}
+
+constexpr uint32_t make_key(uint32_t number, WireType wt) {
+  return (number << 3) | static_cast<uint32_t>(wt);
+}
+
+// ---- field kinds: how a member of a given shape is read and written ------
+
+template <class T>
+struct FieldCodec {  // plain: written when not the default
+  static DecodeStatus decode(T& v, WireType wt, Reader& r, int budget) {
+    return decode_checked(v, wt, r, budget);
+  }
+  template <uint32_t Key>
+  static size_t len(const T& v) {
+    return ValueCodec<T>::is_default(v) ? 0 : varint_len(Key) + ValueCodec<T>::len(v);
+  }
+  template <uint32_t Key>
+  static void write(const T& v, Writer& w) {
+    if (ValueCodec<T>::is_default(v)) return;
+    w.put_varint(Key);
+    ValueCodec<T>::write(v, w);
+  }
+  static constexpr WireType wire = ValueCodec<T>::wire;
+};
+
+template <class T>
+struct FieldCodec<std::optional<T>> {  // presence: written whenever present
+  static constexpr WireType wire = ValueCodec<T>::wire;
+  static DecodeStatus decode(std::optional<T>& v, WireType wt, Reader& r, int budget) {
+    if (wt != wire) return wrong_wire_type(wt, wire);
+    if (!v) v.emplace();
+    return ValueCodec<T>::decode(*v, r, budget);
+  }
+  template <uint32_t Key>
+  static size_t len(const std::optional<T>& v) {
+    return v ? varint_len(Key) + ValueCodec<T>::len(*v) : 0;
+  }
+  template <uint32_t Key>
+  static void write(const std::optional<T>& v, Writer& w) {
+    if (!v) return;
+    w.put_varint(Key);
+    ValueCodec<T>::write(*v, w);
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {  // repeated: one occurrence per element
+  static constexpr WireType wire = ValueCodec<T>::wire;
+  static DecodeStatus decode(std::vector<T>& v, WireType wt, Reader& r, int budget) {
+    if (wt != wire) return wrong_wire_type(wt, wire);
+    v.emplace_back();
+    return ValueCodec<T>::decode(v.back(), r, budget);
+  }
+  template <uint32_t Key>
+  static size_t len(const std::vector<T>& v) {
+    size_t n = 0;
+    for (const T& e : v) n += varint_len(Key) + ValueCodec<T>::len(e);
+    return n;
+  }
+  template <uint32_t Key>
+  static void write(const std::vector<T>& v, Writer& w) {
+    for (const T& e : v) {
+      w.put_varint(Key);
+      ValueCodec<T>::write(e, w);
+    }
+  }
+};
+
+// A map: one entry per occurrence, read as a length-prefixed message whatever
+// wire type it came with; key at entry field 1, value at entry field 2. A key
+// that comes again replaces the earlier value whole.
+template <class V>
+struct FieldCodec<std::map<std::string, V>> {
+  using Map = std::map<std::string, V>;
+  static constexpr WireType wire = WireType::LengthDelimited;
+  static constexpr uint32_t kKey = make_key(1, WireType::LengthDelimited);
+  static constexpr uint32_t kValue = make_key(2, ValueCodec<V>::wire);
+
+  static DecodeStatus decode(Map& m, WireType, Reader& r, int budget) {
+    size_t n;
+    QEL_DECODE_TRY(read_length(r, n));
+    const uint8_t* end = r.p + n;
+    const int entry_budget = budget - 1;
+    std::string key;
+    V value{};
+    while (r.p < end) {
+      uint32_t number;
+      WireType wt;
+      QEL_DECODE_TRY(read_key(r, number, wt));
+      if (number == 1) {
+        QEL_DECODE_TRY(decode_checked(key, wt, r, entry_budget));
+      } else if (number == 2) {
+        QEL_DECODE_TRY(decode_checked(value, wt, r, entry_budget));
+      } else {
+        QEL_DECODE_TRY(skip_field(r, wt, number, entry_budget));
+      }
+    }
+    if (r.p != end) return DecodeStatus::fail("delimited length exceeded");
+    m.insert_or_assign(std::move(key), std::move(value));
+    return {};
+  }
+  static size_t entry_len(const std::string& k, const V& v) {
+    size_t n = 0;
+    if (!k.empty()) n += 1 + ValueCodec<std::string>::len(k);
+    if (!ValueCodec<V>::is_default(v)) n += 1 + ValueCodec<V>::len(v);
+    return n;
+  }
+  template <uint32_t Key>
+  static size_t len(const Map& m) {
+    size_t n = 0;
+    for (const auto& [k, v] : m) {
+      const size_t e = entry_len(k, v);
+      n += varint_len(Key) + varint_len(e) + e;
+    }
+    return n;
+  }
+  template <uint32_t Key>
+  static void write(const Map& m, Writer& w) {
+    for (const auto& [k, v] : m) {
+      w.put_varint(Key);
+      w.put_varint(entry_len(k, v));
+      if (!k.empty()) {
+        w.put_byte(kKey);
+        ValueCodec<std::string>::write(k, w);
+      }
+      if (!ValueCodec<V>::is_default(v)) {
+        w.put_byte(kValue);
+        ValueCodec<V>::write(v, w);
+      }
+    }
+  }
+};
+
+// ---- field declarations ----------------------------------------------------
+
+template <uint32_t N, class M, class T>
+struct Field {
+  static constexpr uint32_t number = N;
+  std::string_view name;
+  T M::*member;
+
+  using Codec = FieldCodec<T>;
+  static constexpr uint32_t key = make_key(N, Codec::wire);
+
+  DecodeStatus decode(M& m, WireType wt, Reader& r, int budget) const {
+    return Codec::decode(m.*member, wt, r, budget);
+  }
+  size_t len(const M& m) const { return Codec::template len<key>(m.*member); }
+  void encode(const M& m, Writer& w) const { Codec::template write<key>(m.*member, w); }
+};
+
+template <uint32_t N, class M, class T>
+constexpr Field<N, M, T> field(std::string_view name, T M::*member) {
+  return {name, member};
+}
+
+// Alternative I of a oneof held in a std::variant member. An occurrence of
+// another alternative replaces the value; one of the same alternative merges.
+template <uint32_t N, size_t I, class M, class Var>
+struct OneofField {
+  static constexpr uint32_t number = N;
+  std::string_view name;
+  Var M::*member;
+
+  using T = std::variant_alternative_t<I, Var>;
+  static constexpr uint32_t key = make_key(N, ValueCodec<T>::wire);
+
+  DecodeStatus decode(M& m, WireType wt, Reader& r, int budget) const {
+    if (wt != ValueCodec<T>::wire) return wrong_wire_type(wt, ValueCodec<T>::wire);
+    Var& v = m.*member;
+    if (v.index() != I) v.template emplace<I>();
+    return ValueCodec<T>::decode(*std::get_if<I>(&v), r, budget);
+  }
+  size_t len(const M& m) const {
+    const T* v = std::get_if<I>(&(m.*member));
+    return v ? varint_len(key) + ValueCodec<T>::len(*v) : 0;
+  }
+  void encode(const M& m, Writer& w) const {
+    const T* v = std::get_if<I>(&(m.*member));
+    if (!v) return;
+    w.put_varint(key);
+    ValueCodec<T>::write(*v, w);
+  }
+};
+
+template <uint32_t N, size_t I, class M, class Var>
+constexpr OneofField<N, I, M, Var> oneof(std::string_view name, Var M::*member) {
+  return {name, member};
+}
+
+// ---- the generic message functions -----------------------------------------
+
+// Reads the fields of `m` until `end`; `budget` is the nesting budget of these fields.
+template <class M>
+DecodeStatus merge_fields(Reader& r, M& m, const uint8_t* end, int budget) {
+  while (r.p < end) {
+    uint32_t number;
+    WireType wt;
+    QEL_DECODE_TRY(read_key(r, number, wt));
+    DecodeStatus status;
+    const bool known = std::apply(
+        [&](const auto&... f) {
+          return ((f.number == number &&
+                   (status = f.decode(m, wt, r, budget),
+                    status.ok() || (status.add_path(Schema<M>::name, f.name), true))) ||
+                  ...);
+        },
+        Schema<M>::fields);
+    if (!known) status = skip_field(r, wt, number, budget);
+    if (!status.ok()) return status;
+  }
+  return {};
+}
+
+// Length of the message's body, without its own key and length prefix.
+template <class M>
+size_t encoded_len(const M& m) {
+  return std::apply([&](const auto&... f) { return (size_t{0} + ... + f.len(m)); },
+                    Schema<M>::fields);
+}
+
+template <class M>
+void encode_fields(const M& m, Writer& w) {
+  std::apply([&](const auto&... f) { (f.encode(m, w), ...); }, Schema<M>::fields);
+}
+
+// Decodes a whole top-level message (the fields of a request get the budget 100).
+template <class M>
+DecodeStatus decode_message(const uint8_t* data, size_t size, M& m) {
+  Reader r{data, data + size};
+  return merge_fields(r, m, r.end, 100);
+}
+
+}  // namespace qel::messages

@@ -1,0 +1,161 @@
+#include "messages/wire.hpp"
+
+namespace qel::messages {
+
+std::string_view wire_type_name(WireType wt) {
+  switch (wt) {
+    case WireType::Varint: return "Varint";
+    case WireType::SixtyFourBit: return "SixtyFourBit";
+    case WireType::LengthDelimited: return "LengthDelimited";
+    case WireType::StartGroup: return "StartGroup";
+    case WireType::EndGroup: return "EndGroup";
+    case WireType::ThirtyTwoBit: return "ThirtyTwoBit";
+  }
+  return "?";
+}
+
+std::string DecodeError::to_string() const {
+  std::string s = description;
+  if (!path.empty()) {
+    s += " (";
+    for (size_t i = 0; i < path.size(); ++i) {
+      if (i != 0) s += ", ";
+      s += path[i].message;
+      s += '.';
+      s += path[i].field;
+    }
+    s += ')';
+  }
+  return s;
+}
+
+DecodeStatus DecodeStatus::fail(std::string description) {
+  DecodeStatus s;
+  s.err_ = std::make_unique<DecodeError>();
+  s.err_->description = std::move(description);
+  return s;
+}
+
+DecodeStatus read_varint_slow(Reader& r, uint64_t& out) {
+  uint64_t v = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (r.p == r.end) return DecodeStatus::fail("invalid varint");
+    const uint8_t b = *r.p++;
+    // The tenth byte carries only the top bit of a 64-bit value.
+    if (i == 9 && b > 1) return DecodeStatus::fail("invalid varint");
+    v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+    if (b < 0x80) {
+      out = v;
+      return {};
+    }
+  }
+  return DecodeStatus::fail("invalid varint");  // unreachable: the tenth byte ends the loop
+}
+
+DecodeStatus read_key(Reader& r, uint32_t& number, WireType& wt) {
+  uint64_t key;
+  QEL_DECODE_TRY(read_varint(r, key));
+  if (key > 0xFFFFFFFFu) return DecodeStatus::fail("invalid key value: " + std::to_string(key));
+  const uint32_t type = static_cast<uint32_t>(key & 7);
+  if (type > 5) return DecodeStatus::fail("invalid wire type value: " + std::to_string(type));
+  number = static_cast<uint32_t>(key >> 3);
+  if (number == 0) return DecodeStatus::fail("invalid tag value: 0");
+  wt = static_cast<WireType>(type);
+  return {};
+}
+
+DecodeStatus read_length(Reader& r, size_t& len) {
+  uint64_t v;
+  QEL_DECODE_TRY(read_varint(r, v));
+  if (v > r.remaining()) return DecodeStatus::fail("buffer underflow");
+  len = static_cast<size_t>(v);
+  return {};
+}
+
+DecodeStatus skip_field(Reader& r, WireType wt, uint32_t number, int budget) {
+  if (budget <= 0) return DecodeStatus::fail("recursion limit reached");
+  uint64_t len = 0;
+  switch (wt) {
+    case WireType::Varint: {
+      uint64_t ignored;
+      QEL_DECODE_TRY(read_varint(r, ignored));
+      break;
+    }
+    case WireType::SixtyFourBit: len = 8; break;
+    case WireType::ThirtyTwoBit: len = 4; break;
+    case WireType::LengthDelimited: QEL_DECODE_TRY(read_varint(r, len)); break;
+    case WireType::StartGroup:
+      for (;;) {
+        uint32_t inner;
+        WireType inner_wt;
+        QEL_DECODE_TRY(read_key(r, inner, inner_wt));
+        if (inner_wt == WireType::EndGroup) {
+          if (inner != number) return DecodeStatus::fail("unexpected end group tag");
+          break;
+        }
+        QEL_DECODE_TRY(skip_field(r, inner_wt, inner, budget - 1));
+      }
+      break;
+    case WireType::EndGroup: return DecodeStatus::fail("unexpected end group tag");
+  }
+  if (len > r.remaining()) return DecodeStatus::fail("buffer underflow");
+  r.p += len;
+  return {};
+}
+
+DecodeStatus wrong_wire_type(WireType got, WireType expected) {
+  std::string s = "invalid wire type: ";
+  s += wire_type_name(got);
+  s += " (expected ";
+  s += wire_type_name(expected);
+  s += ')';
+  return DecodeStatus::fail(std::move(s));
+}
+
+bool is_valid_utf8(const uint8_t* s, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    // Runs of ASCII, eight bytes at a time.
+    if (i + 8 <= n) {
+      uint64_t chunk;
+      std::memcpy(&chunk, s + i, 8);
+      if ((chunk & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const uint8_t b = s[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t need;
+    uint32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+      cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      cp = b & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i <= need) return false;
+    for (size_t k = 1; k <= need; ++k) {
+      const uint8_t c = s[i + k];
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    // Overlong forms, surrogates and code points above U+10FFFF.
+    if ((need == 2 && cp < 0x800) || (need == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += need + 1;
+  }
+  return true;
+}
+
+}  // namespace qel::messages

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "messages/schema.hpp"
+#include "messages/shared.hpp"
+#include "support/wire_builder.hpp"
+
+namespace qel::messages {
+namespace {
+
+using test::ByteVec;
+using test::bytes;
+using test::cat;
+using test::key;
+using test::lfield;
+using test::sfield;
+using test::vfield;
+
+// A top-level message holding the shared messages, as a request does.
+struct Probe {
+  std::optional<Context> context;
+  std::optional<Header> header;
+  std::map<std::string, int64_t> change;
+};
+
+}  // namespace
+
+void PrintTo(const PathEntry& e, std::ostream* os) { *os << e.message << '.' << e.field; }
+
+template <>
+struct Schema<Probe> {
+  static constexpr std::string_view name = "Probe";
+  static constexpr auto fields = std::make_tuple(field<1>("context", &Probe::context),
+                                                 field<2>("header", &Probe::header),
+                                                 field<21>("change", &Probe::change));
+};
+
+namespace {
+
+template <class M>
+ByteVec encode(const M& m) {
+  ByteVec out(encoded_len(m));
+  Writer w(out.data(), out.size());
+  encode_fields(m, w);
+  EXPECT_EQ(w.left(), 0u);
+  return out;
+}
+
+Probe decode_ok(const ByteVec& in) {
+  Probe p;
+  auto s = decode_message(in.data(), in.size(), p);
+  EXPECT_TRUE(s.ok()) << s.error().to_string();
+  return p;
+}
+
+DecodeError decode_fail(const ByteVec& in) {
+  Probe p;
+  auto s = decode_message(in.data(), in.size(), p);
+  EXPECT_FALSE(s.ok());
+  if (s.ok()) return {};
+  return std::move(s).take_error();
+}
+
+TEST(WireEncode, HeaderAsField) {
+  Probe p;
+  p.header = Header{"A", "BYN", Timestamp{1'700'000'000, 0}, 5, std::nullopt};
+  EXPECT_EQ(encode(p), bytes({0x12, 0x12, 0x0A, 0x01, 0x41, 0x12, 0x03, 0x42, 0x59, 0x4E, 0x1A, 0x06, 0x08,
+                              0x80, 0xE2, 0xCF, 0xAA, 0x06, 0x20, 0x05}));
+}
+
+TEST(WireEncode, PresenceRules) {
+  Header h;
+  h.at = Timestamp{0, -1};
+  EXPECT_EQ(encode(h), bytes({0x1A, 0x0B, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
+  h.at = Timestamp{};
+  h.cashier_id = "";
+  EXPECT_EQ(encode(h), bytes({0x1A, 0x00, 0x92, 0x03, 0x00}));
+  EXPECT_EQ(encode(Header{}), ByteVec{});
+}
+
+TEST(WireEncode, Maps) {
+  ShiftContext sc;
+  sc.attrs["BYN"] = {100, 0};
+  EXPECT_EQ(encode(sc), bytes({0x1A, 0x09, 0x0A, 0x03, 0x42, 0x59, 0x4E, 0x12, 0x02, 0x08, 0x64}));
+  sc.attrs["BYN"] = {0, 0};
+  EXPECT_EQ(encode(sc), bytes({0x1A, 0x05, 0x0A, 0x03, 0x42, 0x59, 0x4E}));
+  sc.attrs.clear();
+  sc.attrs[""] = {};
+  EXPECT_EQ(encode(sc), bytes({0x1A, 0x00}));
+  Probe p;
+  p.change["BYN"] = 250;
+  EXPECT_EQ(encode(p), bytes({0xAA, 0x01, 0x08, 0x0A, 0x03, 0x42, 0x59, 0x4E, 0x10, 0xFA, 0x01}));
+}
+
+TEST(WireDecode, MergesRepeatedMessagesAndReplacesMapValues) {
+  const ByteVec entry1 = cat({sfield(1, "BYN"), lfield(2, vfield(1, 5))});
+  const ByteVec entry2 = cat({sfield(1, "BYN"), lfield(2, vfield(2, 7))});
+  const ByteVec entry3 = cat({sfield(1, "USD"), lfield(2, vfield(1, 9))});
+  const ByteVec in = cat({lfield(1, lfield(3, lfield(3, entry1))),
+                          lfield(1, cat({lfield(3, lfield(3, entry2)), lfield(3, lfield(3, entry3))}))});
+  const Probe p = decode_ok(in);
+  const auto& attrs = p.context->shift_ctx->attrs;
+  ASSERT_EQ(attrs.size(), 2u);
+  EXPECT_EQ(attrs.at("BYN"), (GeneralAttributes{0, 7}));  // replaced whole, not merged
+  EXPECT_EQ(attrs.at("USD"), (GeneralAttributes{9, 0}));
+}
+
+TEST(WireDecode, FieldRules) {
+  // An entry without key or value; a map sent with wire type 0 is still an entry.
+  Probe p = decode_ok(lfield(1, lfield(3, cat({lfield(3, {}), key(3, 0), bytes({0x03}), sfield(1, "X")}))));
+  EXPECT_EQ(p.context->shift_ctx->attrs.at(""), GeneralAttributes{});
+  EXPECT_EQ(p.context->shift_ctx->attrs.at("X"), GeneralAttributes{});
+  // A timestamp at field 2 is the closing time.
+  p = decode_ok(lfield(1, lfield(3, lfield(2, {}))));
+  EXPECT_TRUE(p.context->shift_ctx->closed_at.has_value());
+  EXPECT_FALSE(p.context->shift_ctx->opened_at.has_value());
+  // uint32 keeps the low 32 bits; unknown fixed32 is skipped; last value wins.
+  p = decode_ok(lfield(2, cat({vfield(4, 4'294'967'301ull), key(99, 5), bytes({1, 2, 3, 4}), sfield(1, "a"),
+                               sfield(1, "b")})));
+  EXPECT_EQ(p.header->number, 5u);
+  EXPECT_EQ(p.header->cashier, "b");
+  // Repeated texts keep their order; empty ones count.
+  p = decode_ok(lfield(1, cat({sfield(1, "BYN"), sfield(1, ""), sfield(1, "USD")})));
+  EXPECT_EQ(p.context->currencies, (std::vector<std::string>{"BYN", "", "USD"}));
+  // int32 takes the low 32 bits of a ten-byte varint.
+  p = decode_ok(lfield(2, lfield(3, vfield(2, ~uint64_t{0}))));
+  EXPECT_EQ(p.header->at->nanos, -1);
+}
+
+struct FailCase {
+  const char* name;
+  ByteVec input;
+  std::string description;
+  std::vector<PathEntry> path;
+};
+
+TEST(WireDecode, FailuresCarryDescriptionAndPath) {
+  const std::vector<FailCase> cases = {
+      {"TruncatedVarint", bytes({0x38, 0x80}), "invalid varint", {}},
+      {"TenthVarintByteAboveOne", cat({key(7, 0), bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02})}),
+       "invalid varint", {}},
+      {"KeyAbove32Bits", test::varint(1ull << 32), "invalid key value: 4294967296", {}},
+      {"WireType6", bytes({0x0E}), "invalid wire type value: 6", {}},
+      {"WireType7", bytes({0x0F}), "invalid wire type value: 7", {}},
+      {"TagZero", bytes({0x00}), "invalid tag value: 0", {}},
+      {"UnopenedGroupEnd", bytes({0x3C}), "unexpected end group tag", {}},
+      {"MismatchedGroupEnd", bytes({0x3B, 0x44}), "unexpected end group tag", {}},
+      {"SkipPastEnd", bytes({0x39, 1, 2}), "buffer underflow", {}},
+      {"ContextLengthPastEnd", bytes({0x0A, 0x05, 0x08}), "buffer underflow", {{"Probe", "context"}}},
+      {"HeaderNumberFixed64",
+       lfield(2, cat({key(4, 1), bytes({0, 0, 0, 0, 0, 0, 0, 0})})),
+       "invalid wire type: SixtyFourBit (expected Varint)",
+       {{"Header", "number"}, {"Probe", "header"}}},
+      {"MessageAsVarint", bytes({0x10, 0x01}), "invalid wire type: Varint (expected LengthDelimited)",
+       {{"Probe", "header"}}},
+      {"InvalidUtf8", lfield(2, lfield(1, bytes({0xC0, 0x80}))),
+       "invalid string value: data is not UTF-8 encoded", {{"Header", "cashier"}, {"Probe", "header"}}},
+      {"NestedFieldOverrunsItsMessage", cat({bytes({0x12, 0x02, 0x20, 0x80}), bytes({0x01})}),
+       "delimited length exceeded", {{"Probe", "header"}}},
+      {"BadNanosDeepInContext", lfield(1, lfield(3, lfield(1, bytes({0x10, 0x80})))), "invalid varint",
+       {{"Timestamp", "nanos"}, {"ShiftContext", "opened_at"}, {"Context", "shift_ctx"}, {"Probe", "context"}}},
+      {"MapEntryAddsNoPair", lfield(1, lfield(3, lfield(3, lfield(2, bytes({0x08}))))), "invalid varint",
+       {{"GeneralAttributes", "cash_in"}, {"ShiftContext", "attrs"}, {"Context", "shift_ctx"}, {"Probe", "context"}}},
+      {"MapKeyWrongType", lfield(1, lfield(3, lfield(3, vfield(1, 1)))),
+       "invalid wire type: Varint (expected LengthDelimited)",
+       {{"ShiftContext", "attrs"}, {"Context", "shift_ctx"}, {"Probe", "context"}}},
+  };
+  for (const auto& c : cases) {
+    const DecodeError e = decode_fail(c.input);
+    EXPECT_EQ(e.description, c.description) << c.name;
+    EXPECT_EQ(e.path, c.path) << c.name;
+  }
+}
+
+// Unknown groups nested `depth` deep at the top level, the innermost holding `inner`.
+ByteVec nested_groups(int depth, const ByteVec& inner) {
+  ByteVec out;
+  for (int i = 0; i < depth; ++i) out.push_back(0x3B);  // field 7, start group
+  out.insert(out.end(), inner.begin(), inner.end());
+  for (int i = 0; i < depth; ++i) out.push_back(0x3C);  // field 7, end group
+  return out;
+}
+
+TEST(WireDecode, NestingBudgetOfSkippedGroups) {
+  decode_ok(nested_groups(100, {}));
+  EXPECT_EQ(decode_fail(nested_groups(100, bytes({0x08, 0x01}))).description, "recursion limit reached");
+  EXPECT_EQ(decode_fail(nested_groups(101, {})).description, "recursion limit reached");
+  decode_ok(nested_groups(99, bytes({0x08, 0x01})));
+}
+
+TEST(WireDecode, EveryTruncationOfAValidMessageFailsCleanly) {
+  Probe p;
+  p.context = Context{{"BYN"}, 5, ShiftContext{Timestamp{1, 2}, std::nullopt, {{"BYN", {3, 4}}}}, 1, 2, 3, 4};
+  p.header = Header{"Кассир", "BYN", Timestamp{1'700'000'000, 5}, 7, "id"};
+  const ByteVec full = encode(p);
+  for (size_t n = 0; n < full.size(); ++n) {
+    Probe q;
+    const ByteVec prefix(full.begin(), full.begin() + static_cast<long>(n));
+    (void)decode_message(prefix.data(), prefix.size(), q).ok();
+  }
+  const Probe back = decode_ok(full);
+  EXPECT_EQ(back.context, p.context);
+  EXPECT_EQ(back.header, p.header);
+}
+
+TEST(Utf8, ValidatesScalarValues) {
+  const auto ok = [](std::initializer_list<int> b) {
+    const ByteVec v = bytes(b);
+    return is_valid_utf8(v.data(), v.size());
+  };
+  EXPECT_TRUE(ok({'a', 0xD0, 0x90, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}));
+  EXPECT_FALSE(ok({0xC1, 0xBF}));              // overlong
+  EXPECT_FALSE(ok({0xE0, 0x80, 0x80}));        // overlong
+  EXPECT_FALSE(ok({0xED, 0xA0, 0x80}));        // surrogate
+  EXPECT_FALSE(ok({0xF4, 0x90, 0x80, 0x80}));  // above U+10FFFF
+  EXPECT_FALSE(ok({0xD0}));                    // truncated
+  EXPECT_FALSE(ok({'a', 'b', 'c', 'd', 'e', 'f', 'g', 0x80}));
+}
+
+}  // namespace
+}  // namespace qel::messages
