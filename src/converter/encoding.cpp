@@ -1,0 +1,193 @@
+#include "converter/encoding.hpp"
+
+#include <array>
+
+namespace qel::converter {
+
+namespace {
+
+// Code points of the windows-1251 bytes 0x80 to 0xFF (the WHATWG index).
+constexpr std::array<uint16_t, 128> kWindows1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// The byte for a code point, or -1 when windows-1251 has none.
+int windows1251_byte(uint32_t cp) {
+  if (cp < 0x80) return static_cast<int>(cp);
+  // А..я are the bytes C0..FF in order.
+  if (cp >= 0x0410 && cp <= 0x044F) return static_cast<int>(cp - 0x0410 + 0xC0);
+  for (int i = 0; i < 64; ++i)
+    if (kWindows1251High[static_cast<size_t>(i)] == cp) return 0x80 + i;
+  return -1;
+}
+
+}  // namespace
+
+Utf8Step utf8_step(std::span<const uint8_t> b) {
+  const uint8_t lead = b[0];
+  if (lead < 0x80) return {Utf8Step::Ok, lead, 1};
+  uint32_t need;
+  uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
+  uint32_t cp;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3;
+    cp = lead & 0x07;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return {Utf8Step::Invalid, 0, 1};
+  }
+  for (uint32_t i = 1; i <= need; ++i) {
+    if (i >= b.size()) return {Utf8Step::Truncated, 0, i};
+    const uint8_t c = b[i];
+    if (c < lo || c > hi) return {Utf8Step::Invalid, 0, i};
+    lo = 0x80;
+    hi = 0xBF;
+    cp = cp << 6 | (c & 0x3F);
+  }
+  return {Utf8Step::Ok, cp, need + 1};
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string decode_utf8_lossy(std::span<const uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const Utf8Step step = utf8_step(bytes.subspan(i));
+    if (step.status == Utf8Step::Ok) {
+      if (step.length == 1) {
+        out += static_cast<char>(bytes[i]);
+      } else {
+        out.append(reinterpret_cast<const char*>(bytes.data() + i), step.length);
+      }
+    } else {
+      append_utf8(out, kReplacement);
+    }
+    i += step.length;
+  }
+  return out;
+}
+
+std::string decode_utf16_lossy(std::span<const uint8_t> bytes, bool big_endian) {
+  std::string out;
+  out.reserve(bytes.size() * 3 / 2);
+  uint32_t lead_surrogate = 0;  // pending high surrogate, 0 when none
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const uint32_t unit = big_endian ? (uint32_t{bytes[i]} << 8 | bytes[i + 1])
+                                     : (uint32_t{bytes[i + 1]} << 8 | bytes[i]);
+    if (lead_surrogate != 0) {
+      const uint32_t lead = lead_surrogate;
+      lead_surrogate = 0;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00));
+        continue;
+      }
+      // The lead stands alone; the unit is decoded on its own below.
+      append_utf8(out, kReplacement);
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      lead_surrogate = unit;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      append_utf8(out, kReplacement);
+    } else {
+      append_utf8(out, unit);
+    }
+  }
+  // A pending lead surrogate and an odd final byte make one error together.
+  if (lead_surrogate != 0 || i < bytes.size()) append_utf8(out, kReplacement);
+  return out;
+}
+
+std::string decode_windows1251(std::span<const uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      append_utf8(out, kWindows1251High[b - 0x80]);
+    }
+  }
+  return out;
+}
+
+std::string decode_with_bom_sniffing(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    return decode_utf8_lossy(bytes.subspan(3));
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+    return decode_utf16_lossy(bytes.subspan(2), false);
+  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+    return decode_utf16_lossy(bytes.subspan(2), true);
+  return decode_windows1251(bytes);
+}
+
+std::string encode_windows1251(std::string_view utf8) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes[i] < 0x80) {
+      out += static_cast<char>(bytes[i++]);
+      continue;
+    }
+    const Utf8Step step = utf8_step(bytes.subspan(i));
+    i += step.length;
+    const uint32_t cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
+    const int b = windows1251_byte(cp);
+    if (b >= 0) {
+      out += static_cast<char>(b);
+    } else {
+      out += "&#";
+      out += std::to_string(cp);
+      out += ';';
+    }
+  }
+  return out;
+}
+
+}  // namespace qel::converter

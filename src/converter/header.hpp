@@ -1,0 +1,30 @@
+// The 37-byte header that opens every document kind but the report: device
+// number (32 bits), cashier (20-byte windows-1251 text), document number
+// (32 bits), local date-time, currency.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "converter/bits.hpp"
+#include "converter/processors/date_time.hpp"
+
+namespace qel::converter {
+
+struct DocHeader {
+  uint32_t device_id = 0;
+  std::string cashier;
+  uint32_t doc_number = 0;
+  DocDateTime at;
+  std::string currency;
+
+  friend bool operator==(const DocHeader&, const DocHeader&) = default;
+};
+
+inline constexpr size_t kDocHeaderBytes = 37;
+
+// Fails only through the date-time or the currency, writing nothing usable.
+[[nodiscard]] Status<CodecError> header_write(BitWriter& w, const DocHeader& header);
+[[nodiscard]] Result<DocHeader, CodecError> header_read(BitReader& r);
+
+}  // namespace qel::converter

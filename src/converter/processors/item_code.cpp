@@ -1,0 +1,118 @@
+#include "converter/processors/item_code.hpp"
+
+#include "converter/encoding.hpp"
+#include "converter/texts.hpp"
+
+namespace qel::converter {
+
+namespace {
+
+constexpr uint8_t kLongForm = 0x1;  // E bit 0
+constexpr uint8_t kScanned256 = 0x1;
+constexpr uint8_t kScanned64 = 0x2;
+constexpr uint8_t kMarked256 = 0x4;
+constexpr uint8_t kMarked64 = 0x8;
+
+// The whole character starting at `pos`, for the error text.
+std::string character_at(std::string_view text, size_t pos) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()) + pos,
+                                       text.size() - pos);
+  const Utf8Step step = utf8_step(bytes);
+  if (step.status != Utf8Step::Ok) return "\uFFFD";
+  return std::string(text.substr(pos, step.length));
+}
+
+void write_flags(BitWriter& w, uint8_t e, uint8_t g) {
+  w.write_bits(e, 4);
+  w.write_bits(g, 4);
+}
+
+}  // namespace
+
+Status<CodecError> code_write(BitWriter& w, std::string_view digits, unsigned count) {
+  if (digits.size() > count)
+    return Err{CodecError::invalid_param("code_write: code has " + std::to_string(digits.size()) +
+                                         " characters, more than " + std::to_string(count) +
+                                         " digits")};
+  for (size_t i = digits.size(); i < count; ++i) w.write_bits(0, 4);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const char c = digits[i];
+    if (c < '0' || c > '9')
+      return Err{CodecError::unexpected("code_write: code contains non-digit character: " +
+                                        character_at(digits, i))};
+    w.write_bits(static_cast<uint64_t>(c - '0'), 4);
+  }
+  return ok_unit;
+}
+
+Status<CodecError> item_code_write(BitWriter& w, const DocItemCode& code) {
+  return std::visit(
+      [&w](const auto& c) -> Status<CodecError> {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, DocItemCode::Plain>) {
+          if (c.kind > 15)
+            return Err{CodecError::invalid_param("item_code_write: kind " +
+                                                 std::to_string(c.kind) + " exceeds 15")};
+          write_flags(w, 0, 0);
+          w.write_bits(c.kind, 4);
+          return code_write(w, c.code, kShortCodeDigits);
+        } else if constexpr (std::is_same_v<T, DocItemCode::Scanned>) {
+          const bool long_form = c.code.size() >= kLongCodeDigits;
+          const uint8_t g = static_cast<uint8_t>((c.text256 ? kScanned256 : 0) |
+                                                 (c.text64 ? kScanned64 : 0));
+          write_flags(w, long_form ? kLongForm : 0, g);
+          if (c.text256) text256_write(w, *c.text256);
+          text64_write(w, c.text64);
+          if (long_form) return code_write(w, c.code, kLongCodeDigits);
+          w.write_bits(1, 4);
+          return code_write(w, c.code, kShortCodeDigits);
+        } else {
+          write_flags(w, kLongForm, c.text64 ? kMarked256 | kMarked64 : kMarked256);
+          text256_write(w, c.text256);
+          text64_write(w, c.text64);
+          return code_write(w, c.code, kLongCodeDigits);
+        }
+      },
+      code.value);
+}
+
+Result<DocItemCode, CodecError> item_code_read(BitReader& r) {
+  QEL_TRY_ASSIGN(const uint64_t e, r.read_bits(4));
+  QEL_TRY_ASSIGN(const uint64_t g, r.read_bits(4));
+  std::optional<std::string> text256;
+  std::optional<std::string> text64;
+  if (g & (kScanned256 | kMarked256)) {
+    QEL_TRY_ASSIGN(text256, text256_read(r));
+  }
+  if (g & (kScanned64 | kMarked64)) {
+    QEL_TRY_ASSIGN(text64, text64_read(r));
+  }
+  const bool long_form = (e & kLongForm) != 0;
+  uint64_t n0 = 0;
+  if (!long_form) {
+    QEL_TRY_ASSIGN(n0, r.read_bits(4));
+  }
+  // Nibbles above 9 are not refused: they add their value like a digit.
+  uint64_t number = 0;
+  for (unsigned i = 0; i < (long_form ? kLongCodeDigits : kShortCodeDigits); ++i) {
+    QEL_TRY_ASSIGN(const uint64_t nibble, r.read_bits(4));
+    number = number * 10 + nibble;
+  }
+  std::string digits = std::to_string(number);
+
+  if (!long_form) {
+    if (g & (kScanned256 | kScanned64))
+      return DocItemCode{DocItemCode::Scanned{std::move(text256), std::move(text64),
+                                              std::move(digits)}};
+    return DocItemCode{DocItemCode::Plain{static_cast<uint8_t>(n0), std::move(digits)}};
+  }
+  if (!(g & (kMarked256 | kMarked64)))
+    return DocItemCode{
+        DocItemCode::Scanned{std::move(text256), std::move(text64), std::move(digits)}};
+  if (!text256)
+    return Err{CodecError::parse("marked item code without its 256-byte text")};
+  return DocItemCode{
+      DocItemCode::Marked{std::move(*text256), std::move(text64), std::move(digits)}};
+}
+
+}  // namespace qel::converter
