@@ -148,7 +148,7 @@ constexpr uint32_t make_key(uint32_t number, WireType wt) {
 // ---- field kinds: how a member of a given shape is read and written ------
 
 template <class T>
-struct FieldCodec {  // plain: written when not the default
+struct PlainFieldCodec {  // plain: written when not the default
   static DecodeStatus decode(T& v, WireType wt, Reader& r, int budget) {
     return decode_checked(v, wt, r, budget);
   }
@@ -164,6 +164,13 @@ struct FieldCodec {  // plain: written when not the default
   }
   static constexpr WireType wire = ValueCodec<T>::wire;
 };
+
+template <class T>
+struct FieldCodec : PlainFieldCodec<T> {};
+
+// A byte string is one plain value, not a repeated field of bytes.
+template <>
+struct FieldCodec<Bytes> : PlainFieldCodec<Bytes> {};
 
 template <class T>
 struct FieldCodec<std::optional<T>> {  // presence: written whenever present
