@@ -165,14 +165,16 @@ std::string decode_with_bom_sniffing(std::span<const uint8_t> bytes) {
   return decode_windows1251(bytes);
 }
 
-std::string encode_windows1251(std::string_view utf8) {
+namespace {
+
+// Feeds the windows-1251 bytes of `utf8` to `put` until it returns false.
+template <class Put>
+void encode_windows1251_to(std::string_view utf8, Put&& put) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
-  std::string out;
-  out.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
     if (bytes[i] < 0x80) {
-      out += static_cast<char>(bytes[i++]);
+      if (!put(bytes[i++])) return;
       continue;
     }
     const Utf8Step step = utf8_step(bytes.subspan(i));
@@ -180,14 +182,41 @@ std::string encode_windows1251(std::string_view utf8) {
     const uint32_t cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
     const int b = windows1251_byte(cp);
     if (b >= 0) {
-      out += static_cast<char>(b);
-    } else {
-      out += "&#";
-      out += std::to_string(cp);
-      out += ';';
+      if (!put(static_cast<uint8_t>(b))) return;
+      continue;
     }
+    char ref[16] = {'&', '#'};
+    size_t len = 2;
+    char digits[10];
+    size_t n = 0;
+    for (uint32_t v = cp; v != 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    while (n > 0) ref[len++] = digits[--n];
+    ref[len++] = ';';
+    for (size_t k = 0; k < len; ++k)
+      if (!put(static_cast<uint8_t>(ref[k]))) return;
   }
+}
+
+}  // namespace
+
+std::string encode_windows1251(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  encode_windows1251_to(utf8, [&out](uint8_t b) {
+    out += static_cast<char>(b);
+    return true;
+  });
   return out;
+}
+
+size_t encode_windows1251_into(std::string_view utf8, std::span<uint8_t> out) {
+  size_t n = 0;
+  encode_windows1251_to(utf8, [&](uint8_t b) {
+    if (n == out.size()) return false;
+    out[n++] = b;
+    return true;
+  });
+  return n;
 }
 
 }  // namespace qel::converter

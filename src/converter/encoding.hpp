@@ -35,5 +35,7 @@ std::string decode_with_bom_sniffing(std::span<const uint8_t> bytes);
 // Encodes UTF-8 text to windows-1251, every character outside it becoming
 // "&#" + its code point in decimal + ";" (invalid UTF-8 counts as U+FFFD).
 std::string encode_windows1251(std::string_view utf8);
+// The same bytes, cut to the size of `out`; returns how many were written.
+size_t encode_windows1251_into(std::string_view utf8, std::span<uint8_t> out);
 
 }  // namespace qel::converter

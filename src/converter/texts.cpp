@@ -27,7 +27,10 @@ void trim_trailing_nuls(std::string& text) {
 }  // namespace
 
 void windows1251_text_write(BitWriter& w, std::string_view text, size_t width) {
-  write_fixed(w, encode_windows1251(text), width);
+  assert(width <= kText256Width);
+  std::array<uint8_t, kText256Width> buf{};
+  encode_windows1251_into(text, std::span(buf.data(), width));
+  w.write_bytes(std::span<const uint8_t>(buf.data(), width));
 }
 
 Result<std::string, CodecError> windows1251_text_read(BitReader& r, size_t width) {
