@@ -1,32 +1,136 @@
 #include "core/calculator/cash_ops.hpp"
 
+#include <utility>
+
+#include "converter/docs.hpp"
+#include "core/attrs/cash_counter.hpp"
+#include "core/cash_totals.hpp"
 #include "core/checks.hpp"
 
 namespace qel::core {
 
 using namespace messages;
 
-// Interim: the common checks and the echo only; the amounts, the document
-// and the counters are not computed yet.
+namespace {
+
+// The amount bound: the largest amount the binary document holds.
+constexpr uint64_t kAmountBound = converter::kMaxDocAmount;
+constexpr int64_t kMaxShiftSeconds = 86400;
+
+Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
+
+// Amount comparisons against bounds treat both sides as unsigned, so that a
+// negative amount counts as above every non-negative bound.
+constexpr bool above(int64_t amount, int64_t bound) {
+  return static_cast<uint64_t>(amount) > static_cast<uint64_t>(bound);
+}
+
+// The binary document of each cash document and the direction of its cash.
 template <class Doc>
-static Result<CashResponse<Doc>, CoreError> cash_operation(const CashRequest<Doc>& req,
-                                                           CheckSet checks) {
-  QEL_TRY(check_header_and_shift(req.doc->header, *req.context, checks));
+struct CashKind;
+template <>
+struct CashKind<Deposit> {
+  using Bin = converter::DepositDoc;
+  static constexpr int64_t direction = 1;
+};
+template <>
+struct CashKind<Withdraw> {
+  using Bin = converter::WithdrawDoc;
+  static constexpr int64_t direction = -1;
+};
+template <>
+struct CashKind<CardHolderWithdraw> {
+  using Bin = converter::CardHolderWithdrawDoc;
+  static constexpr int64_t direction = -1;
+};
+
+// The document: the context's device and next document numbers, the
+// header's cashier and currency, the local document time and the amount.
+template <class Doc>
+Result<Bytes, CoreError> write_document(const Context& ctx, const Header& header,
+                                        const DateTime& local_at, uint64_t amount) {
+  typename CashKind<Doc>::Bin bin{
+      converter::DocHeader{ctx.device_id, header.cashier, ctx.next_doc_number,
+                           converter::DocDateTime::from_date_time(local_at), header.currency},
+      converter::DocAmount{amount}};
+  auto bytes = converter::to_bytes(converter::QelDocument{std::move(bin)});
+  if (!bytes.ok()) return fail(ReceiptErrorKind::Encoding);
+  return std::move(bytes).value();
+}
+
+// What the three operations share once their own amount checks have passed
+// (the amount is then at least 0): the document, the cash totals, the counter
+// and the response.
+template <class Doc>
+Result<CashResponse<Doc>, CoreError> complete(const CashRequest<Doc>& req, const HeaderTime& time) {
+  const Doc& doc = *req.doc;
+  const Header& header = *doc.header;
+  const Context& ctx = *req.context;
+  const int64_t amount = doc.sum;
+  // The common checks made sure that the local time exists.
+  const DateTime local_at = *to_local_time(time.at);
+
+  // A deposit or card-holder amount above the bound is refused by the counter
+  // bound after the cash totals, like any amount that overflows the counter.
+  // Only a host counter with a negative sum lets it past that bound, and the
+  // document cannot hold it: the operation then fails with the encoding
+  // error. Until then the document is written with a zero amount, so that
+  // its other fields are checked at their place in the order; those bytes
+  // are never returned.
+  const bool holdable = static_cast<uint64_t>(amount) <= kAmountBound;
+  QEL_TRY_ASSIGN(Bytes bin,
+                 write_document<Doc>(ctx, header, local_at, holdable ? static_cast<uint64_t>(amount) : 0));
+
+  const CashDelta delta{{header.currency, CashMove{CashKind<Doc>::direction * amount, 0}}};
+  auto totals = merge_cash_map(ctx.shift_ctx->attrs, delta);
+  if (!totals.ok()) return Err{CoreError::attrs(totals.error())};
+
+  CashInOutAttributes attrs = *req.attrs;
+  if (auto counted = add_cash_operation(attrs, amount); !counted.ok())
+    return Err{CoreError::attrs(counted.error())};
+  if (!holdable) return fail(ReceiptErrorKind::Encoding);
+
   CashResponse<Doc> resp;
-  resp.attrs = *req.attrs;
-  resp.doc = *req.doc;
+  resp.shift_attrs = std::move(totals).value();
+  resp.attrs = std::move(attrs);
+  resp.doc = doc;
+  resp.bin = std::move(bin);
+  resp.total = amount;
   return resp;
 }
 
+}  // namespace
+
 Result<DepositResponse, CoreError> create_deposit(const DepositRequest& req) {
-  return cash_operation(req, {});
+  QEL_TRY_ASSIGN(const HeaderTime time, check_header_and_shift(req.doc->header, *req.context));
+  if (req.doc->sum < 0) return fail(ReceiptErrorKind::PaymentsArithmeticOverflow);
+  return complete(req, time);
 }
+
 Result<WithdrawResponse, CoreError> create_withdraw(const WithdrawRequest& req) {
-  return cash_operation(req, {.within_24h = false});
+  QEL_TRY_ASSIGN(const HeaderTime time,
+                 check_header_and_shift(req.doc->header, *req.context, {.within_24h = false}));
+  const int64_t amount = req.doc->sum;
+  if (above(amount, static_cast<int64_t>(kAmountBound) - 1))
+    return fail(ReceiptErrorKind::SumOverflow);
+  const int64_t cash = lookup_cash(*req.context, req.doc->header->currency);
+  if (above(amount, cash)) return fail(ReceiptErrorKind::CashIn);
+  // Later than 24 hours after the opening only the whole cash may be taken.
+  const Span since = time.since_open;
+  const bool late = since.secs > kMaxShiftSeconds || (since.secs == kMaxShiftSeconds && since.nanos > 0);
+  if (late && amount != cash) return fail(ReceiptErrorKind::WithdrawAll);
+  return complete(req, time);
 }
+
 Result<CardHolderWithdrawResponse, CoreError> create_ch_withdraw(
     const CardHolderWithdrawRequest& req) {
-  return cash_operation(req, {});
+  QEL_TRY_ASSIGN(const HeaderTime time, check_header_and_shift(req.doc->header, *req.context));
+  const int64_t amount = req.doc->sum;
+  if (above(amount, req.context->ch_max_value)) return fail(ReceiptErrorKind::ClientWithdrawMax);
+  if (above(amount, lookup_cash(*req.context, req.doc->header->currency)))
+    return fail(ReceiptErrorKind::CashIn);
+  if (amount < 0) return fail(ReceiptErrorKind::PaymentsArithmeticOverflow);
+  return complete(req, time);
 }
 
 }  // namespace qel::core
