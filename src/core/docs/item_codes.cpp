@@ -1,0 +1,125 @@
+#include "core/docs/item_codes.hpp"
+
+#include <utility>
+
+#include "core/checks.hpp"
+
+namespace qel::core {
+
+using converter::DocItemCode;
+
+namespace {
+
+inline constexpr size_t kMaxPlainDigits = 13;
+
+// Every character an ASCII digit (Chars otherwise, looked at before the
+// length), then at most `max_digits` of them (Len otherwise).
+Result<size_t, ItemCodeError> check_digits(std::string_view text, size_t max_digits) {
+  for (const char c : text)
+    if (c < '0' || c > '9') return Err{ItemCodeError::Chars};
+  if (text.size() > max_digits) return Err{ItemCodeError::Len};
+  return text.size();
+}
+
+Result<ConvertedItemCode, ItemCodeError> convert_text_code(TextCode code) {
+  // code1, code3 and code4 become the plain kinds 0, 3 and 4; code2 may have
+  // 14 digits and then takes the long form.
+  const bool kind1 = code.kind == 1;
+  QEL_TRY(check_digits(code.text, kind1 ? kMaxCodeDigits : kMaxPlainDigits));
+  if (kind1) return ConvertedItemCode{false, false, split_code_by_length(std::move(code.text))};
+  const uint8_t plain_kind = code.kind == 0 ? 0 : static_cast<uint8_t>(code.kind + 1);
+  return ConvertedItemCode{false, false, DocItemCode{DocItemCode::Plain{plain_kind, std::move(code.text)}}};
+}
+
+std::optional<std::string> take(std::string* text) {
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
+Result<ConvertedItemCode, ItemCodeError> convert_scan_set(ScanSet set) {
+  const size_t marking_codes = set.scan3.size() + (set.scan1 ? 1 : 0) + (set.scan2 ? 1 : 0);
+  if (marking_codes > 2) return Err{ItemCodeError::MarkingCodesCount};
+
+  // The long code A and the short code B.
+  std::string* a = nullptr;
+  std::string* b = nullptr;
+  std::string* scan3 = set.scan3.empty() ? nullptr : &set.scan3.front();
+  if (set.scan1 || set.scan2) {
+    // At most one scan3 here: it completes whichever of the two is missing.
+    a = set.scan1 ? &*set.scan1 : scan3;
+    b = set.scan2 ? &*set.scan2 : (set.scan1 ? scan3 : nullptr);
+  } else if (set.scan3.size() == 1) {
+    a = scan3;
+  } else if (set.scan3.size() == 2) {
+    // The earlier text is the long code only when it is too long for the
+    // short one and longer than the last; otherwise the last one is.
+    std::string* last = &set.scan3[1];
+    std::string* earlier = &set.scan3[0];
+    const size_t last_chars = count_chars(*last);
+    const size_t earlier_chars = count_chars(*earlier);
+    if (last_chars > kMaxShortMarkingChars && earlier_chars > kMaxShortMarkingChars)
+      return Err{ItemCodeError::MarkingCodeLength};
+    const bool earlier_long = earlier_chars > kMaxShortMarkingChars && earlier_chars > last_chars;
+    a = earlier_long ? earlier : last;
+    b = earlier_long ? last : earlier;
+  }
+  if ((a && count_chars(*a) > kMaxLongMarkingChars) || (b && count_chars(*b) > kMaxShortMarkingChars))
+    return Err{ItemCodeError::MarkingCodeLength};
+  if ((a || b) && !set.scan4) return Err{ItemCodeError::GtinMissing};
+  if (set.scan4) QEL_TRY(count_code_digits(*set.scan4));
+
+  const bool si = a != nullptr;
+  const bool ukz = b != nullptr;
+  if (set.scan1 || set.scan2)
+    return ConvertedItemCode{si, ukz, {DocItemCode::Scanned{take(a), take(b), std::move(*set.scan4)}}};
+  if (a) return ConvertedItemCode{si, ukz, {DocItemCode::Marked{std::move(*a), take(b), std::move(*set.scan4)}}};
+  if (set.scan4) return ConvertedItemCode{false, false, split_code_by_length(std::move(*set.scan4))};
+  return ConvertedItemCode{false, false, {DocItemCode::Plain{0, {}}}};
+}
+
+}  // namespace
+
+Result<ItemCodeInput, ItemCodeError> item_code_from_proto(const std::optional<messages::ItemCode>& code) {
+  if (!code) return ItemCodeInput{TextCode{}};
+  const auto& v = code->item_code;
+  switch (v.index()) {
+    case 1: return ItemCodeInput{TextCode{0, std::get<1>(v)}};
+    case 2: return ItemCodeInput{TextCode{1, std::get<2>(v)}};
+    case 3: return ItemCodeInput{TextCode{2, std::get<3>(v)}};
+    case 4: return ItemCodeInput{TextCode{3, std::get<4>(v)}};
+    case 5: break;
+    default: return ItemCodeInput{TextCode{}};
+  }
+  ScanSet set;
+  auto fill = [](std::optional<std::string>& slot, const std::string& text) -> Status<ItemCodeError> {
+    if (slot) return Err{ItemCodeError::MultipleAssignments};
+    slot = text;
+    return ok_unit;
+  };
+  for (const messages::Scan& scan : std::get<5>(v).scans) {
+    switch (scan.scan.index()) {
+      case 1: QEL_TRY(fill(set.scan1, std::get<1>(scan.scan))); break;
+      case 2: QEL_TRY(fill(set.scan2, std::get<2>(scan.scan))); break;
+      case 3: set.scan3.push_back(std::get<3>(scan.scan)); break;
+      case 4: QEL_TRY(fill(set.scan4, std::get<4>(scan.scan))); break;
+      default: break;  // a scan with no variant
+    }
+  }
+  return ItemCodeInput{std::move(set)};
+}
+
+Result<ConvertedItemCode, ItemCodeError> convert_item_code(ItemCodeInput input) {
+  if (auto* text = std::get_if<TextCode>(&input)) return convert_text_code(std::move(*text));
+  return convert_scan_set(std::move(std::get<ScanSet>(input)));
+}
+
+Result<size_t, ItemCodeError> count_code_digits(std::string_view text) {
+  return check_digits(text, kMaxCodeDigits);
+}
+
+DocItemCode split_code_by_length(std::string digits) {
+  if (digits.size() <= kMaxPlainDigits) return DocItemCode{DocItemCode::Plain{1, std::move(digits)}};
+  return DocItemCode{DocItemCode::Scanned{std::nullopt, std::nullopt, std::move(digits)}};
+}
+
+}  // namespace qel::core
