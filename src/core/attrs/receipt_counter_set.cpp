@@ -1,0 +1,61 @@
+#include "core/attrs/receipt_counter_set.hpp"
+
+#include <string>
+
+namespace qel::core {
+
+using messages::DocumentAttributeValue;
+
+namespace {
+
+// Two's complement addition: the builders only collect, they never refuse.
+int64_t wrapping_add(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+void count_into(DocumentAttributeValue& counter, int64_t sum, int64_t quantity) {
+  counter.sum = wrapping_add(counter.sum, sum);
+  counter.count = wrapping_add(counter.count, 1);
+  counter.quantity = wrapping_add(counter.quantity, quantity);
+}
+
+}  // namespace
+
+void add_attr_by_section(messages::DocumentAttributes& set, const std::optional<messages::Section>& section,
+                         int64_t amount, uint32_t quantity) {
+  if (!section) return;
+  count_into(set.sections[std::to_string(section->code)], amount, quantity);
+}
+
+void add_attr_by_tax_rate(messages::DocumentAttributes& set, std::optional<uint32_t> rate,
+                          std::optional<int64_t> vat) {
+  if (!rate) return;
+  count_into(set.taxes[std::to_string(*rate)], vat.value_or(0), 0);
+}
+
+void add_attr_by_number_key(std::optional<messages::GroupedDocumentAttributeValues>& grouped,
+                            std::optional<uint32_t> number, int64_t amount) {
+  if (!number) return;
+  if (!grouped) grouped.emplace();
+  count_into(grouped->values ? *grouped->values : grouped->values.emplace(), amount, 0);
+  count_into(grouped->groups[std::to_string(*number)], amount, 0);
+}
+
+void build_item_attributes(messages::DocumentAttributes& set, const std::optional<messages::Modifier>& discount,
+                           const std::optional<messages::Modifier>& markup) {
+  messages::ModifiersAttributes& mods =
+      set.items_modifiers ? *set.items_modifiers : set.items_modifiers.emplace(new_modifiers_attributes());
+  if (discount && discount->group) count_into(mods.discounts[*discount->group], discount->modifier, 0);
+  if (markup && markup->group) count_into(mods.markups[*markup->group], markup->modifier, 0);
+}
+
+void add_attr_by_marking(messages::DocumentAttributes& set, bool si, bool ukz, int64_t amount) {
+  if (!si && !ukz) return;
+  messages::MarkingAttributes& marking = set.marking ? *set.marking : set.marking.emplace();
+  std::optional<DocumentAttributeValue>& counter = si ? marking.si : marking.ukz;
+  count_into(counter ? *counter : counter.emplace(), amount, 1000);
+}
+
+messages::ModifiersAttributes new_modifiers_attributes() { return {}; }
+
+}  // namespace qel::core

@@ -1,0 +1,45 @@
+// The receipt's counter set: a fresh DocumentAttributes that collects one
+// receipt while its items and payments are walked, and is added to the
+// shift's counters at the end. The builders below never fail: their additions
+// wrap at 64 bits, and every bound is checked once, when the whole set is
+// added to the accumulated counters (document_attributes.hpp).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "messages/counters.hpp"
+#include "messages/items.hpp"
+
+namespace qel::core {
+
+// The line's section: the `sections` entry keyed by the section code in
+// decimal gains (amount, 1, quantity). Nothing when the line has no section.
+void add_attr_by_section(messages::DocumentAttributes& set, const std::optional<messages::Section>& section,
+                         int64_t amount, uint32_t quantity);
+
+// The line's VAT rate: the `taxes` entry keyed by the rate in decimal gains
+// one in its count and the VAT, when given, in its sum. Nothing without a rate.
+void add_attr_by_tax_rate(messages::DocumentAttributes& set, std::optional<uint32_t> rate,
+                          std::optional<int64_t> vat);
+
+// A receipt for a third party: `values` and the `groups` entry keyed by the
+// taxpayer number in decimal each gain (amount, 1). The grouped counter is
+// created when absent. Nothing when there is no number.
+void add_attr_by_number_key(std::optional<messages::GroupedDocumentAttributeValues>& grouped,
+                            std::optional<uint32_t> number, int64_t amount);
+
+// The line's modifiers: `items_modifiers` is created for every line, and a
+// discount or markup that has a group gains (its amount, 1) under that group.
+void build_item_attributes(messages::DocumentAttributes& set, const std::optional<messages::Modifier>& discount,
+                           const std::optional<messages::Modifier>& markup);
+
+// A marked line counts once: in `si` when it carries that mark, otherwise in
+// `ukz` when it carries that one, with (amount, 1, 1000). `marking` is created
+// by the first marked line only.
+void add_attr_by_marking(messages::DocumentAttributes& set, bool si, bool ukz, int64_t amount);
+
+// Discount and markup groups, both empty.
+[[nodiscard]] messages::ModifiersAttributes new_modifiers_attributes();
+
+}  // namespace qel::core
