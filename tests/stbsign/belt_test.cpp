@@ -181,3 +181,34 @@ TEST(BeltHash, IncrementalEqualsOneShotForEverySplit) {
 
 }  // namespace
 }  // namespace qel::stbsign
+
+namespace qel::stbsign {
+namespace {
+
+// The compile-time (portable) G functions and the run-time ones agree.
+constexpr std::array<Word, 6> kProbe = {0u, 1u, 0x01020304u, 0xFFFFFFFFu, 0x80000000u, 0xDEADBEEFu};
+constexpr std::array<Word, 18> portable_g() {
+  std::array<Word, 18> r{};
+  for (std::size_t i = 0; i < kProbe.size(); ++i) {
+    r[3 * i] = belt_detail::g5(kProbe[i]);
+    r[3 * i + 1] = belt_detail::g13(kProbe[i]);
+    r[3 * i + 2] = belt_detail::g21(kProbe[i]);
+  }
+  return r;
+}
+
+TEST(BeltTable, RunTimeGEqualsCompileTimeG) {
+  constexpr auto expected = portable_g();
+  for (std::size_t i = 0; i < kProbe.size(); ++i) {
+    EXPECT_EQ(belt_detail::g5(kProbe[i]), expected[3 * i]);
+    EXPECT_EQ(belt_detail::g13(kProbe[i]), expected[3 * i + 1]);
+    EXPECT_EQ(belt_detail::g21(kProbe[i]), expected[3 * i + 2]);
+  }
+  constexpr BeltBlock at_compile = belt_block_encrypt(BeltKey{1, 2, 3, 4, 5, 6, 7, 8}, BeltBlock{9, 10, 11, 12});
+  volatile Word k0 = 1;
+  const BeltBlock at_run = belt_block_encrypt(BeltKey{k0, 2, 3, 4, 5, 6, 7, 8}, BeltBlock{9, 10, 11, 12});
+  EXPECT_EQ(at_compile, at_run);
+}
+
+}  // namespace
+}  // namespace qel::stbsign

@@ -179,3 +179,52 @@ TEST(U256, DivmodAndParsing) {
 
 }  // namespace
 }  // namespace qel::stbsign
+
+namespace qel::stbsign {
+namespace {
+
+// (a + b) mod p and (a * b) mod p by schoolbook double and add: a slow reference.
+U256 ref_add(const U256& a, const U256& b) {
+  std::uint64_t carry = 0;
+  U256 v = u256_add(a, b, carry);
+  if (carry != 0 || u256_cmp(v, kPrime) >= 0) {
+    std::uint64_t borrow = 0;
+    v = u256_sub(v, kPrime, borrow);
+  }
+  return v;
+}
+U256 ref_mul(const U256& a, const U256& b) {
+  U256 r;
+  for (unsigned i = 256; i-- > 0;) {
+    r = ref_add(r, r);
+    if (u256_bit(b, i)) r = ref_add(r, a);
+  }
+  return r;
+}
+
+TEST(PfelemArith, MulAndSqrEqualASlowReference) {
+  std::mt19937_64 rng(31);
+  std::vector<U256> vals;
+  std::uint64_t borrow = 0;
+  for (std::uint64_t d : {1u, 2u, 188u, 189u, 190u, 1000u}) vals.push_back(u256_sub(kPrime, u256_from_u64(d), borrow));
+  for (std::uint64_t v : {0u, 1u, 2u, 189u}) vals.push_back(u256_from_u64(v));
+  vals.push_back(U256{{0, 0, 0, ~0ull >> 1}});
+  vals.push_back(U256{{~0ull, ~0ull, ~0ull, 0}});
+  for (int i = 0; i < 60; ++i) {
+    U256 v{{rng(), rng(), rng(), rng()}};
+    if (i % 4 == 0) v.limb[3] = ~0ull;
+    if (i % 4 == 1) v.limb[0] = ~0ull;
+    vals.push_back(pfelem_new(v).value);
+  }
+  for (std::size_t i = 0; i < vals.size(); ++i) {
+    const PFElem x{vals[i]};
+    EXPECT_EQ(pfelem_sqr(x).value, ref_mul(vals[i], vals[i])) << i;
+    for (std::size_t j = i; j < vals.size(); j += 7) {
+      EXPECT_EQ(pfelem_mul(x, PFElem{vals[j]}).value, ref_mul(vals[i], vals[j])) << i << " " << j;
+      EXPECT_EQ(pfelem_add(x, PFElem{vals[j]}).value, ref_add(vals[i], vals[j])) << i << " " << j;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qel::stbsign

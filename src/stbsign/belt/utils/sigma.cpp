@@ -17,26 +17,27 @@ namespace {
 // Two independent encryptions, round by round, so that the processor can
 // overlap their dependency chains.
 inline void encrypt2(const BeltKey& k1, BeltBlock& b1, const BeltKey& k2, BeltBlock& b2) {
-  BeltBlock s1 = b1;
-  BeltBlock s2 = b2;
-  belt_round(1, {0, 1, 2, 3}, s1, k1);
-  belt_round(1, {0, 1, 2, 3}, s2, k2);
-  belt_round(2, {1, 3, 0, 2}, s1, k1);
-  belt_round(2, {1, 3, 0, 2}, s2, k2);
-  belt_round(3, {3, 2, 1, 0}, s1, k1);
-  belt_round(3, {3, 2, 1, 0}, s2, k2);
-  belt_round(4, {2, 0, 3, 1}, s1, k1);
-  belt_round(4, {2, 0, 3, 1}, s2, k2);
-  belt_round(5, {0, 1, 2, 3}, s1, k1);
-  belt_round(5, {0, 1, 2, 3}, s2, k2);
-  belt_round(6, {1, 3, 0, 2}, s1, k1);
-  belt_round(6, {1, 3, 0, 2}, s2, k2);
-  belt_round(7, {3, 2, 1, 0}, s1, k1);
-  belt_round(7, {3, 2, 1, 0}, s2, k2);
-  belt_round(8, {2, 0, 3, 1}, s1, k1);
-  belt_round(8, {2, 0, 3, 1}, s2, k2);
-  b1 = BeltBlock{s1[1], s1[3], s1[0], s1[2]};
-  b2 = BeltBlock{s2[1], s2[3], s2[0], s2[2]};
+  Word x0 = b1[0], x1 = b1[1], x2 = b1[2], x3 = b1[3];
+  Word y0 = b2[0], y1 = b2[1], y2 = b2[2], y3 = b2[3];
+  using belt_detail::round_words;
+  round_words(1, x0, x1, x2, x3, k1);
+  round_words(1, y0, y1, y2, y3, k2);
+  round_words(2, x1, x3, x0, x2, k1);
+  round_words(2, y1, y3, y0, y2, k2);
+  round_words(3, x3, x2, x1, x0, k1);
+  round_words(3, y3, y2, y1, y0, k2);
+  round_words(4, x2, x0, x3, x1, k1);
+  round_words(4, y2, y0, y3, y1, k2);
+  round_words(5, x0, x1, x2, x3, k1);
+  round_words(5, y0, y1, y2, y3, k2);
+  round_words(6, x1, x3, x0, x2, k1);
+  round_words(6, y1, y3, y0, y2, k2);
+  round_words(7, x3, x2, x1, x0, k1);
+  round_words(7, y3, y2, y1, y0, k2);
+  round_words(8, x2, x0, x3, x1, k1);
+  round_words(8, y2, y0, y3, y1, k2);
+  b1 = BeltBlock{x1, x3, x0, x2};
+  b2 = BeltBlock{y1, y3, y0, y2};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "common/result.hpp"
 
@@ -61,20 +62,57 @@ constexpr std::array<Word, 256> make_table(unsigned r) {
   return t;
 }
 
-inline constexpr std::array<Word, 256> kT5 = make_table(5);
-inline constexpr std::array<Word, 256> kT13 = make_table(13);
-inline constexpr std::array<Word, 256> kT21 = make_table(21);
-inline constexpr std::array<Word, 256> kT29 = make_table(29);
+// The four tables T5, T13, T21 and T29 in one object, so that one base register
+// serves every lookup.
+struct GTables {
+  std::array<Word, 256> t5, t13, t21, t29;
+};
+constexpr GTables make_tables() {
+  return GTables{make_table(5), make_table(13), make_table(21), make_table(29)};
+}
+inline constexpr GTables kG = make_tables();
+static_assert(offsetof(GTables, t13) == 1024 && offsetof(GTables, t21) == 2048 &&
+              offsetof(GTables, t29) == 3072);
 
-constexpr Word g5(Word u) {
-  return kT5[u & 0xFF] ^ kT13[(u >> 8) & 0xFF] ^ kT21[(u >> 16) & 0xFF] ^ kT29[u >> 24];
+// The table at byte offset `off` of kG.
+constexpr const std::array<Word, 256>& table_at(std::size_t off) {
+  return off == 0 ? kG.t5 : off == 1024 ? kG.t13 : off == 2048 ? kG.t21 : kG.t29;
 }
-constexpr Word g13(Word u) {
-  return kT13[u & 0xFF] ^ kT21[(u >> 8) & 0xFF] ^ kT29[(u >> 16) & 0xFF] ^ kT5[u >> 24];
+
+// G with the tables at byte offsets D0..D3 of kG for bytes 0..3 of u. On x86-64
+// an inline-assembly form saves a fifth of the instructions of belt-hash; the
+// portable form serves elsewhere and in constant evaluation.
+template <std::size_t D0, std::size_t D1, std::size_t D2, std::size_t D3>
+constexpr Word g_lookup(Word u) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (!std::is_constant_evaluated()) {
+    // Four byte extractions with one shift (through the high-byte registers),
+    // four lookups from one base register.
+    Word r, r2;
+    std::uint64_t i0, i1;
+    __asm__(
+        "movzbl %b[u], %k[i0]\n\t"
+        "movzbl %h[u], %k[i1]\n\t"
+        "shrl $16, %k[u]\n\t"
+        "movl %c[d0](%[t],%[i0],4), %k[r]\n\t"
+        "xorl %c[d1](%[t],%[i1],4), %k[r]\n\t"
+        "movzbl %b[u], %k[i0]\n\t"
+        "movzbl %h[u], %k[i1]\n\t"
+        "movl %c[d2](%[t],%[i0],4), %k[r2]\n\t"
+        "xorl %c[d3](%[t],%[i1],4), %k[r2]\n\t"
+        "xorl %k[r2], %k[r]"
+        : [r] "=&r"(r), [r2] "=&r"(r2), [i0] "=&r"(i0), [i1] "=&Q"(i1), [u] "+Q"(u)
+        : [t] "r"(&kG), "m"(kG), [d0] "i"(D0), [d1] "i"(D1), [d2] "i"(D2), [d3] "i"(D3));
+    return r;
+  }
+#endif
+  return (table_at(D0)[u & 0xFF] ^ table_at(D1)[(u >> 8) & 0xFF]) ^
+         (table_at(D2)[(u >> 16) & 0xFF] ^ table_at(D3)[u >> 24]);
 }
-constexpr Word g21(Word u) {
-  return kT21[u & 0xFF] ^ kT29[(u >> 8) & 0xFF] ^ kT5[(u >> 16) & 0xFF] ^ kT13[u >> 24];
-}
+
+constexpr Word g5(Word u) { return g_lookup<0, 1024, 2048, 3072>(u); }
+constexpr Word g13(Word u) { return g_lookup<1024, 2048, 3072, 0>(u); }
+constexpr Word g21(Word u) { return g_lookup<2048, 3072, 0, 1024>(u); }
 
 }  // namespace belt_detail
 
@@ -83,41 +121,52 @@ struct RolePositions {
   unsigned a, b, c, d;
 };
 
+namespace belt_detail {
+
+// Round i of belt-block on four words held by the caller (registers once inlined).
+constexpr void round_words(unsigned i, Word& a, Word& b, Word& c, Word& d, const BeltKey& key) {
+  const unsigned k0 = 7 * i - 7;
+  b ^= g5(a + key[(k0 + 0) & 7]);
+  c ^= g21(d + key[(k0 + 1) & 7]);
+  a -= g13(b + key[(k0 + 2) & 7]);
+  const Word e = g21(b + c + key[(k0 + 3) & 7]) ^ i;
+  b += e;
+  c -= e;
+  d += g13(c + key[(k0 + 4) & 7]);
+  b ^= g21(a + key[(k0 + 5) & 7]);
+  c ^= g5(d + key[(k0 + 6) & 7]);
+}
+
+// The eight rounds on four words; the result is (x1, x3, x0, x2) afterwards.
+constexpr void rounds(Word& x0, Word& x1, Word& x2, Word& x3, const BeltKey& key) {
+  round_words(1, x0, x1, x2, x3, key);
+  round_words(2, x1, x3, x0, x2, key);
+  round_words(3, x3, x2, x1, x0, key);
+  round_words(4, x2, x0, x3, x1, key);
+  round_words(5, x0, x1, x2, x3, key);
+  round_words(6, x1, x3, x0, x2, key);
+  round_words(7, x3, x2, x1, x0, key);
+  round_words(8, x2, x0, x3, x1, key);
+}
+
+}  // namespace belt_detail
+
 // Round i (1 to 8) of belt-block on the state in place, with the roles at the
 // given positions. The round uses key words (7i - 7) mod 8 to (7i - 1) mod 8.
 // Instead of exchanging words at the end of a round, the next round takes the
-// roles at rotated positions (see belt_block_encrypt).
+// roles at rotated positions: (a, b, c, d) are state words (0, 1, 2, 3) in
+// rounds 1 and 5, (1, 3, 0, 2) in rounds 2 and 6, (3, 2, 1, 0) in rounds 3 and
+// 7, (2, 0, 3, 1) in rounds 4 and 8.
 constexpr void belt_round(unsigned i, RolePositions r, BeltBlock& s, const BeltKey& key) {
-  using namespace belt_detail;
-  const unsigned k0 = 7 * i - 7;
-  auto K = [&](unsigned j) { return key[(k0 + j) & 7]; };
-  Word& a = s[r.a];
-  Word& b = s[r.b];
-  Word& c = s[r.c];
-  Word& d = s[r.d];
-  b ^= g5(a + K(0));
-  c ^= g21(d + K(1));
-  a -= g13(b + K(2));
-  const Word e = g21(b + c + K(3)) ^ i;
-  b += e;
-  c -= e;
-  d += g13(c + K(4));
-  b ^= g21(a + K(5));
-  c ^= g5(d + K(6));
+  belt_detail::round_words(i, s[r.a], s[r.b], s[r.c], s[r.d], key);
 }
 
-// belt-block encryption of one block under a 32-byte key; cannot fail.
+// belt-block encryption of one block under a 32-byte key; cannot fail. After
+// round 8 the encrypted block is state words 1, 3, 0, 2.
 constexpr BeltBlock belt_block_encrypt(const BeltKey& key, const BeltBlock& block) {
-  BeltBlock s = block;
-  belt_round(1, {0, 1, 2, 3}, s, key);
-  belt_round(2, {1, 3, 0, 2}, s, key);
-  belt_round(3, {3, 2, 1, 0}, s, key);
-  belt_round(4, {2, 0, 3, 1}, s, key);
-  belt_round(5, {0, 1, 2, 3}, s, key);
-  belt_round(6, {1, 3, 0, 2}, s, key);
-  belt_round(7, {3, 2, 1, 0}, s, key);
-  belt_round(8, {2, 0, 3, 1}, s, key);
-  return BeltBlock{s[1], s[3], s[0], s[2]};
+  Word x0 = block[0], x1 = block[1], x2 = block[2], x3 = block[3];
+  belt_detail::rounds(x0, x1, x2, x3, key);
+  return BeltBlock{x1, x3, x0, x2};
 }
 
 // sigma1(u1 || u2 || u3 || u4) = F_{u1||u2}(u3 ^ u4) ^ u3 ^ u4, for 16 words;

@@ -11,13 +11,74 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <span>
 #include <string_view>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 namespace qel::stbsign {
 
 __extension__ typedef unsigned __int128 u128;
+
+namespace field_detail {
+
+// out = a + b + c, returning the carry out (c is 0 or 1).
+constexpr unsigned char addc(unsigned char c, std::uint64_t a, std::uint64_t b, std::uint64_t& out) {
+#if defined(__x86_64__)
+  if (!std::is_constant_evaluated()) {
+    unsigned long long o;
+    c = _addcarry_u64(c, a, b, &o);
+    out = o;
+    return c;
+  }
+#endif
+  const u128 sum = static_cast<u128>(a) + b + c;
+  out = static_cast<std::uint64_t>(sum);
+  return static_cast<unsigned char>(sum >> 64);
+}
+
+// out = a - b - c, returning the borrow out (c is 0 or 1).
+constexpr unsigned char subb(unsigned char c, std::uint64_t a, std::uint64_t b, std::uint64_t& out) {
+#if defined(__x86_64__)
+  if (!std::is_constant_evaluated()) {
+    unsigned long long o;
+    c = _subborrow_u64(c, a, b, &o);
+    out = o;
+    return c;
+  }
+#endif
+  const u128 diff = static_cast<u128>(a) - b - c;
+  out = static_cast<std::uint64_t>(diff);
+  return static_cast<unsigned char>((diff >> 64) & 1);
+}
+
+// (c2, c1, c0) += a * b
+constexpr void muladd(std::uint64_t a, std::uint64_t b, std::uint64_t& c0, std::uint64_t& c1,
+                      std::uint64_t& c2) {
+  const u128 t = static_cast<u128>(a) * b;
+  const u128 acc = ((static_cast<u128>(c1) << 64) | c0) + t;
+  c2 += acc < t;
+  c0 = static_cast<std::uint64_t>(acc);
+  c1 = static_cast<std::uint64_t>(acc >> 64);
+}
+
+// (c2, c1, c0) += 2 * a * b
+constexpr void muladd2(std::uint64_t a, std::uint64_t b, std::uint64_t& c0, std::uint64_t& c1,
+                       std::uint64_t& c2) {
+  const u128 t = static_cast<u128>(a) * b;
+  c2 += t >> 127;
+  const u128 t2 = t << 1;
+  const u128 acc = ((static_cast<u128>(c1) << 64) | c0) + t2;
+  c2 += acc < t2;
+  c0 = static_cast<std::uint64_t>(acc);
+  c1 = static_cast<std::uint64_t>(acc >> 64);
+}
+
+}  // namespace field_detail
 
 struct U256 {
   std::array<std::uint64_t, 4> limb{};  // little-endian limbs
@@ -45,27 +106,22 @@ constexpr int u256_cmp(const U256& a, const U256& b) {
 // a + b modulo 2^256; the carry out is written to `carry`.
 constexpr U256 u256_add(const U256& a, const U256& b, std::uint64_t& carry) {
   U256 r;
-  u128 c = 0;
-  for (int i = 0; i < 4; ++i) {
-    c += static_cast<u128>(a.limb[i]) + b.limb[i];
-    r.limb[i] = static_cast<std::uint64_t>(c);
-    c >>= 64;
-  }
-  carry = static_cast<std::uint64_t>(c);
+  unsigned char c = field_detail::addc(0, a.limb[0], b.limb[0], r.limb[0]);
+  c = field_detail::addc(c, a.limb[1], b.limb[1], r.limb[1]);
+  c = field_detail::addc(c, a.limb[2], b.limb[2], r.limb[2]);
+  c = field_detail::addc(c, a.limb[3], b.limb[3], r.limb[3]);
+  carry = c;
   return r;
 }
 
 // a - b modulo 2^256; the borrow out (1 when a < b) is written to `borrow`.
 constexpr U256 u256_sub(const U256& a, const U256& b, std::uint64_t& borrow) {
   U256 r;
-  std::uint64_t br = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint64_t d = a.limb[i] - b.limb[i];
-    const std::uint64_t nb = (a.limb[i] < b.limb[i]) | (d < br);
-    r.limb[i] = d - br;
-    br = nb;
-  }
-  borrow = br;
+  unsigned char c = field_detail::subb(0, a.limb[0], b.limb[0], r.limb[0]);
+  c = field_detail::subb(c, a.limb[1], b.limb[1], r.limb[1]);
+  c = field_detail::subb(c, a.limb[2], b.limb[2], r.limb[2]);
+  c = field_detail::subb(c, a.limb[3], b.limb[3], r.limb[3]);
+  borrow = c;
   return r;
 }
 
@@ -126,18 +182,37 @@ std::array<std::uint8_t, 32> u256_to_le_bytes(const U256& a);
 // Quotient and remainder of a divided by m (m != 0).
 std::pair<U256, U256> u256_divmod(const U256& a, const U256& m);
 
-// The full product a * b.
-constexpr U512 u256_mul_wide(const U256& a, const U256& b) {
+// The full product a * b (product scanning).
+constexpr U512 u256_mul_wide(const U256& x, const U256& y) {
+  using field_detail::muladd;
+  const auto& a = x.limb;
+  const auto& b = y.limb;
   U512 r;
-  for (int i = 0; i < 4; ++i) {
-    u128 c = 0;
-    for (int j = 0; j < 4; ++j) {
-      c += static_cast<u128>(a.limb[i]) * b.limb[j] + r.limb[i + j];
-      r.limb[i + j] = static_cast<std::uint64_t>(c);
-      c >>= 64;
-    }
-    r.limb[i + 4] = static_cast<std::uint64_t>(c);
-  }
+  std::uint64_t c0 = 0, c1 = 0, c2 = 0;
+  muladd(a[0], b[0], c0, c1, c2);
+  r.limb[0] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd(a[0], b[1], c0, c1, c2);
+  muladd(a[1], b[0], c0, c1, c2);
+  r.limb[1] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd(a[0], b[2], c0, c1, c2);
+  muladd(a[1], b[1], c0, c1, c2);
+  muladd(a[2], b[0], c0, c1, c2);
+  r.limb[2] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd(a[0], b[3], c0, c1, c2);
+  muladd(a[1], b[2], c0, c1, c2);
+  muladd(a[2], b[1], c0, c1, c2);
+  muladd(a[3], b[0], c0, c1, c2);
+  r.limb[3] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd(a[1], b[3], c0, c1, c2);
+  muladd(a[2], b[2], c0, c1, c2);
+  muladd(a[3], b[1], c0, c1, c2);
+  r.limb[4] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd(a[2], b[3], c0, c1, c2);
+  muladd(a[3], b[2], c0, c1, c2);
+  r.limb[5] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd(a[3], b[3], c0, c1, c2);
+  r.limb[6] = c0;
+  r.limb[7] = c1;
   return r;
 }
 
@@ -157,69 +232,84 @@ namespace field_detail {
 
 // v < 2^256 reduced into [0, p): v >= p exactly when v + 189 carries out.
 constexpr U256 reduce_once(const U256& v) {
-  std::uint64_t carry = 0;
-  const U256 w = u256_add(v, u256_from_u64(kPrimeDelta), carry);
-  return carry ? w : v;
+  U256 w;
+  unsigned char c = addc(0, v.limb[0], kPrimeDelta, w.limb[0]);
+  c = addc(c, v.limb[1], 0, w.limb[1]);
+  c = addc(c, v.limb[2], 0, w.limb[2]);
+  c = addc(c, v.limb[3], 0, w.limb[3]);
+  return c ? w : v;
 }
 
-// Reduces the eight-limb value t modulo p.
+// Reduces the eight-limb value t modulo p, using 2^256 = 189.
 constexpr U256 reduce_wide(const std::array<std::uint64_t, 8>& t) {
   U256 r;
-  u128 c = 0;
-  for (int i = 0; i < 4; ++i) {
-    c += static_cast<u128>(t[4 + i]) * kPrimeDelta + t[i];
-    r.limb[i] = static_cast<std::uint64_t>(c);
-    c >>= 64;
+  // r + top * 2^256 = low half + 189 * high half
+  std::uint64_t top = 0;
+  {
+    std::uint64_t c0 = t[0], c1 = 0, c2 = 0;
+    muladd(t[4], kPrimeDelta, c0, c1, c2);
+    r.limb[0] = c0;
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+    unsigned char c = addc(0, c0, t[1], c0);
+    c1 += c;
+    muladd(t[5], kPrimeDelta, c0, c1, c2);
+    r.limb[1] = c0;
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+    c = addc(0, c0, t[2], c0);
+    c1 += c;
+    muladd(t[6], kPrimeDelta, c0, c1, c2);
+    r.limb[2] = c0;
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+    c = addc(0, c0, t[3], c0);
+    c1 += c;
+    muladd(t[7], kPrimeDelta, c0, c1, c2);
+    r.limb[3] = c0;
+    top = c1;  // below 190
   }
-  // value = r + c * 2^256 with c < 190; fold c again.
-  std::uint64_t top = static_cast<std::uint64_t>(c) * kPrimeDelta;
-  while (top != 0) {
-    u128 s = static_cast<u128>(r.limb[0]) + top;
-    r.limb[0] = static_cast<std::uint64_t>(s);
-    std::uint64_t k = static_cast<std::uint64_t>(s >> 64);
-    for (int i = 1; i < 4 && k != 0; ++i) {
-      r.limb[i] += 1;
-      k = r.limb[i] == 0;
-    }
-    top = k * kPrimeDelta;  // wrapped past 2^256: add 189 once more
+  // Fold top * 189 (below 2^16) into r; a carry out of 2^256 is worth 189 more.
+  unsigned char c = addc(0, r.limb[0], top * kPrimeDelta, r.limb[0]);
+  c = addc(c, r.limb[1], 0, r.limb[1]);
+  c = addc(c, r.limb[2], 0, r.limb[2]);
+  c = addc(c, r.limb[3], 0, r.limb[3]);
+  if (c) {
+    // r is now below 2^16, so this addition cannot carry.
+    c = addc(0, r.limb[0], kPrimeDelta, r.limb[0]);
+    c = addc(c, r.limb[1], 0, r.limb[1]);
+    c = addc(c, r.limb[2], 0, r.limb[2]);
+    r.limb[3] += c;
   }
   return reduce_once(r);
 }
 
+// The full square of x: cross products once, doubled, plus the squares.
 constexpr std::array<std::uint64_t, 8> sqr_wide(const U256& x) {
-  const std::uint64_t a0 = x.limb[0], a1 = x.limb[1], a2 = x.limb[2], a3 = x.limb[3];
+  const auto& a = x.limb;
   std::array<std::uint64_t, 8> r{};
-  u128 t = static_cast<u128>(a0) * a1;
-  r[1] = static_cast<std::uint64_t>(t);
-  t = static_cast<u128>(a0) * a2 + static_cast<std::uint64_t>(t >> 64);
-  r[2] = static_cast<std::uint64_t>(t);
-  t = static_cast<u128>(a0) * a3 + static_cast<std::uint64_t>(t >> 64);
-  r[3] = static_cast<std::uint64_t>(t);
-  r[4] = static_cast<std::uint64_t>(t >> 64);
-  t = static_cast<u128>(a1) * a2 + r[3];
-  r[3] = static_cast<std::uint64_t>(t);
-  t = static_cast<u128>(a1) * a3 + r[4] + static_cast<std::uint64_t>(t >> 64);
-  r[4] = static_cast<std::uint64_t>(t);
-  r[5] = static_cast<std::uint64_t>(t >> 64);
-  t = static_cast<u128>(a2) * a3 + r[5];
-  r[5] = static_cast<std::uint64_t>(t);
-  r[6] = static_cast<std::uint64_t>(t >> 64);
-  // Double the cross products.
-  r[7] = r[6] >> 63;
-  for (int i = 6; i > 1; --i) r[i] = r[i] << 1 | r[i - 1] >> 63;
-  r[1] <<= 1;
-  // Add the squares.
-  u128 c = 0;
-  const std::uint64_t a[4] = {a0, a1, a2, a3};
-  for (int i = 0; i < 4; ++i) {
-    const u128 sq = static_cast<u128>(a[i]) * a[i];
-    c += static_cast<u128>(r[2 * i]) + static_cast<std::uint64_t>(sq);
-    r[2 * i] = static_cast<std::uint64_t>(c);
-    c >>= 64;
-    c += static_cast<u128>(r[2 * i + 1]) + static_cast<std::uint64_t>(sq >> 64);
-    r[2 * i + 1] = static_cast<std::uint64_t>(c);
-    c >>= 64;
-  }
+  std::uint64_t c0 = 0, c1 = 0, c2 = 0;
+  muladd(a[0], a[0], c0, c1, c2);
+  r[0] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd2(a[0], a[1], c0, c1, c2);
+  r[1] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd2(a[0], a[2], c0, c1, c2);
+  muladd(a[1], a[1], c0, c1, c2);
+  r[2] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd2(a[0], a[3], c0, c1, c2);
+  muladd2(a[1], a[2], c0, c1, c2);
+  r[3] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd2(a[1], a[3], c0, c1, c2);
+  muladd(a[2], a[2], c0, c1, c2);
+  r[4] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd2(a[2], a[3], c0, c1, c2);
+  r[5] = c0; c0 = c1; c1 = c2; c2 = 0;
+  muladd(a[3], a[3], c0, c1, c2);
+  r[6] = c0;
+  r[7] = c1;
   return r;
 }
 
@@ -242,23 +332,36 @@ PFElem pfelem_from_le_bytes(std::span<const std::uint8_t> bytes);
 constexpr bool pfelem_is_zero(const PFElem& x) { return u256_is_zero(x.value); }
 
 constexpr PFElem pfelem_add(const PFElem& x, const PFElem& y) {
-  std::uint64_t carry = 0;
-  U256 s = u256_add(x.value, y.value, carry);
-  if (carry) {
+  using field_detail::addc;
+  U256 s;
+  unsigned char c = addc(0, x.value.limb[0], y.value.limb[0], s.limb[0]);
+  c = addc(c, x.value.limb[1], y.value.limb[1], s.limb[1]);
+  c = addc(c, x.value.limb[2], y.value.limb[2], s.limb[2]);
+  c = addc(c, x.value.limb[3], y.value.limb[3], s.limb[3]);
+  if (c) {
     // x + y - p = s + 189 (mod 2^256), and it is below p.
-    std::uint64_t c2 = 0;
-    return PFElem{u256_add(s, u256_from_u64(kPrimeDelta), c2)};
+    c = addc(0, s.limb[0], kPrimeDelta, s.limb[0]);
+    c = addc(c, s.limb[1], 0, s.limb[1]);
+    c = addc(c, s.limb[2], 0, s.limb[2]);
+    s.limb[3] += c;
+    return PFElem{s};
   }
   return PFElem{field_detail::reduce_once(s)};
 }
 
 constexpr PFElem pfelem_sub(const PFElem& x, const PFElem& y) {
-  std::uint64_t borrow = 0;
-  U256 d = u256_sub(x.value, y.value, borrow);
-  if (borrow) {
-    // x - y + p = d - 189 (mod 2^256).
-    std::uint64_t b2 = 0;
-    d = u256_sub(d, u256_from_u64(kPrimeDelta), b2);
+  using field_detail::subb;
+  U256 d;
+  unsigned char c = subb(0, x.value.limb[0], y.value.limb[0], d.limb[0]);
+  c = subb(c, x.value.limb[1], y.value.limb[1], d.limb[1]);
+  c = subb(c, x.value.limb[2], y.value.limb[2], d.limb[2]);
+  c = subb(c, x.value.limb[3], y.value.limb[3], d.limb[3]);
+  if (c) {
+    // x - y + p = d - 189 (mod 2^256), which does not borrow.
+    c = subb(0, d.limb[0], kPrimeDelta, d.limb[0]);
+    c = subb(c, d.limb[1], 0, d.limb[1]);
+    c = subb(c, d.limb[2], 0, d.limb[2]);
+    d.limb[3] -= c;
   }
   return PFElem{d};
 }
