@@ -1,5 +1,8 @@
 #include "core/attrs/document_attributes.hpp"
 
+#include <array>
+#include <cassert>
+#include <cstddef>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -13,18 +16,20 @@ using messages::DavMap;
 using messages::DocumentAttributes;
 using messages::DocumentAttributeValue;
 using messages::GroupedDocumentAttributeValues;
+using messages::MarkingAttributes;
 using messages::ModifiersAttributes;
 using messages::PaymentsAttributes;
 
 namespace {
 
-// Every addition walks the added counters twice instead of copying the
-// accumulated ones: the check pass computes each new counter against the
-// accumulated one (a missing one reads as zeros) and stops at the first
-// failure having changed nothing; the apply pass, which can then no longer
-// fail, creates the missing parts and stores the new values. Each counter is
-// reached once per walk, so checking them one by one is the same as checking
-// them all after the addition.
+// An addition never copies the accumulated counters. A check pass walks the
+// added counters and computes each new counter against its accumulated one (a
+// missing one reads as zeros), stopping at the first failure having changed
+// nothing. When every counter, entry and part it met already exists, the new
+// values it noted are simply stored. Otherwise an apply pass, which can no
+// longer fail, walks again, creating what is missing and storing the values.
+// Each counter is reached once per walk, so checking them one by one is the
+// same as checking them all after the addition.
 enum class Pass { Check, Apply };
 
 // The accumulated side of a walk: read-only and possibly null when checking,
@@ -32,103 +37,176 @@ enum class Pass { Check, Apply };
 template <Pass P, class T>
 using Acc = std::conditional_t<P == Pass::Check, const T*, T*>;
 
-// The optional part `member` of `parent`: when checking, the part if both are
-// present, else null; when applying, the part, created empty when absent.
-template <Pass P, class Parent, class T>
-Acc<P, T> part(Acc<P, Parent> parent, std::optional<T> Parent::*member) {
-  if constexpr (P == Pass::Check) {
-    return parent && parent->*member ? &*(parent->*member) : nullptr;
-  } else {
-    std::optional<T>& slot = parent->*member;
-    return slot ? &*slot : &slot.emplace();
+// The new values the check pass found for counters that already exist.
+class PendingWrites {
+ public:
+  void record(const DocumentAttributeValue* target, const DocumentAttributeValue& value) {
+    if (size_ == kCapacity) complete_ = false;
+    if (!complete_) return;
+    writes_[size_++] = {target, value.sum, value.count, value.quantity};
   }
-}
+  // Something to be created was met: the apply pass must run.
+  void incomplete() { complete_ = false; }
+  [[nodiscard]] bool complete() const { return complete_; }
 
-// The map `member` of `parent`, null when checking an absent parent.
-template <Pass P, class Parent, class M>
-Acc<P, M> map_of(Acc<P, Parent> parent, M Parent::*member) {
-  if constexpr (P == Pass::Check) {
-    return parent ? &(parent->*member) : nullptr;
-  } else {
-    return &(parent->*member);
+  // The targets are counters of the accumulated set that the check pass viewed
+  // read-only; the set itself is writable.
+  void commit() const {
+    for (std::size_t i = 0; i < size_; ++i)
+      *const_cast<DocumentAttributeValue*>(writes_[i].target) = {writes_[i].sum, writes_[i].count,
+                                                                 writes_[i].quantity};
   }
-}
 
-// The entry of `key`: in a read-only map (checking) the entry or null; in a
-// writable one (applying) the entry, created as a default value when missing,
-// the key being copied only then.
-template <class Map>
-auto entry(Map* map, const std::string& key) {
-  if constexpr (std::is_const_v<Map>) {
-    using Value = const typename Map::mapped_type;
-    if (!map) return static_cast<Value*>(nullptr);
-    const auto it = map->find(key);
-    return it == map->end() ? static_cast<Value*>(nullptr) : &it->second;
-  } else {
-    return &map->try_emplace(key).first->second;
-  }
-}
+ private:
+  // Enough for the counters of a large receipt; a bigger one takes the apply pass.
+  static constexpr std::size_t kCapacity = 128;
+  struct Write {  // no initializers: the array stays unwritten until used
+    const DocumentAttributeValue* target;
+    int64_t sum, count, quantity;
+  };
+  std::array<Write, kCapacity> writes_;
+  std::size_t size_ = 0;
+  bool complete_ = true;
+};
 
-// Visits each entry of `added`, in key order, with its accumulated
-// counterpart as `entry` gives it. Both maps are sorted alike, so the
-// accumulated map is walked alongside instead of searched for every key,
-// unless it is so much larger that searching is cheaper.
-template <class Map, class Added, class Visit>
-Status<AttrsErrorKind> each_entry(Map* acc, const Added& added, Visit visit) {
-  if (!acc || acc->size() / 8 > added.size()) {
-    for (const auto& [key, value] : added) QEL_TRY(visit(entry(acc, key), value));
-    return ok_unit;
-  }
-  auto it = acc->begin();
-  for (const auto& [key, value] : added) {
-    int order = 1;
-    while (it != acc->end() && (order = it->first.compare(key)) < 0) ++it;
-    const bool found = it != acc->end() && order == 0;
-    if constexpr (std::is_const_v<Map>) {
-      QEL_TRY(visit(found ? &it->second : nullptr, value));
+template <Pass P>
+struct Walk {
+  PendingWrites* pending = nullptr;  // the check pass's notes
+
+  // The optional part `member` of `parent`: when checking, the part if both
+  // are present, else null; when applying, the part, created empty if absent.
+  template <class Parent, class T>
+  Acc<P, T> part(Acc<P, Parent> parent, std::optional<T> Parent::*member) {
+    if constexpr (P == Pass::Check) {
+      if (parent && parent->*member) return &*(parent->*member);
+      pending->incomplete();
+      return nullptr;
     } else {
-      if (!found) it = acc->try_emplace(it, key);
-      QEL_TRY(visit(&it->second, value));
+      std::optional<T>& slot = parent->*member;
+      return slot ? &*slot : &slot.emplace();
     }
   }
-  return ok_unit;
-}
 
-template <Pass P>
-Status<AttrsErrorKind> add_one(Acc<P, DocumentAttributeValue> acc, const DocumentAttributeValue& added,
-                               CounterLimit limit) {
-  QEL_TRY_ASSIGN(const DocumentAttributeValue sum, add_counter(acc ? *acc : DocumentAttributeValue{}, added, limit));
-  if constexpr (P == Pass::Apply) *acc = sum;
-  return ok_unit;
-}
+  // The map `member` of `parent`, null when checking an absent parent.
+  template <class Parent, class M>
+  Acc<P, M> map_of(Acc<P, Parent> parent, M Parent::*member) {
+    return parent ? &(parent->*member) : nullptr;
+  }
 
-template <Pass P>
-Status<AttrsErrorKind> add_map(Acc<P, DavMap> acc, const DavMap& added, CounterLimit limit) {
-  return each_entry(acc, added, [limit](auto counter, const DocumentAttributeValue& value) {
-    return add_one<P>(counter, value, limit);
-  });
-}
+  // The entry of `key`: when checking, the entry or null; when applying, the
+  // entry, created as a default value when missing (the key copied only then).
+  template <class V>
+  Acc<P, V> entry(Acc<P, std::map<std::string, V>> map, const std::string& key) {
+    if constexpr (P == Pass::Check) {
+      if (map) {
+        const auto it = map->find(key);
+        if (it != map->end()) return &it->second;
+      }
+      pending->incomplete();
+      return nullptr;
+    } else {
+      return &map->try_emplace(key).first->second;
+    }
+  }
 
-template <Pass P>
-Status<AttrsErrorKind> add_groups(Acc<P, GroupedDocumentAttributeValues> acc,
-                                  const GroupedDocumentAttributeValues& added) {
-  if (added.values)
-    QEL_TRY(add_one<P>(part<P>(acc, &GroupedDocumentAttributeValues::values), *added.values, kLimitedCounter));
-  return add_map<P>(map_of<P>(acc, &GroupedDocumentAttributeValues::groups), added.groups, kLimitedCounter);
-}
+  // Visits each entry of `added`, in key order, with its accumulated
+  // counterpart as `entry` gives it. Both maps are sorted alike, so the
+  // accumulated map is walked alongside instead of searched for every key,
+  // unless it is so much larger that searching is cheaper.
+  template <class V, class Visit>
+  Status<AttrsErrorKind> each_entry(Acc<P, std::map<std::string, V>> acc, const std::map<std::string, V>& added,
+                                    Visit visit) {
+    if (!acc || acc->size() / 8 > added.size()) {
+      for (const auto& [key, value] : added) QEL_TRY(visit(entry<V>(acc, key), value));
+      return ok_unit;
+    }
+    auto it = acc->begin();
+    for (const auto& [key, value] : added) {
+      int order = 1;
+      while (it != acc->end() && (order = it->first.compare(key)) < 0) ++it;
+      const bool found = it != acc->end() && order == 0;
+      if constexpr (P == Pass::Check) {
+        if (!found) pending->incomplete();
+        QEL_TRY(visit(found ? &it->second : nullptr, value));
+      } else {
+        if (!found) it = acc->try_emplace(it, key);
+        QEL_TRY(visit(&it->second, value));
+      }
+    }
+    return ok_unit;
+  }
 
-template <Pass P>
-Status<AttrsErrorKind> add_payments(Acc<P, PaymentsAttributes> acc, const PaymentsAttributes& added) {
-  if (added.cash) QEL_TRY(add_one<P>(part<P>(acc, &PaymentsAttributes::cash), *added.cash, kLimitedCounter));
-  if (added.card) QEL_TRY(add_groups<P>(part<P>(acc, &PaymentsAttributes::card), *added.card));
-  if (added.other) QEL_TRY(add_groups<P>(part<P>(acc, &PaymentsAttributes::other), *added.other));
-  return ok_unit;
-}
+  Status<AttrsErrorKind> one(Acc<P, DocumentAttributeValue> acc, const DocumentAttributeValue& added,
+                             CounterLimit limit) {
+    QEL_TRY_ASSIGN(const DocumentAttributeValue sum, add_counter(acc ? *acc : DocumentAttributeValue{}, added, limit));
+    if constexpr (P == Pass::Check) {
+      pending->record(acc, sum);
+    } else {
+      *acc = sum;
+    }
+    return ok_unit;
+  }
 
-template <Pass P>
-Status<AttrsErrorKind> add_modifiers(Acc<P, ModifiersAttributes> acc, const ModifiersAttributes& added) {
-  QEL_TRY(add_map<P>(map_of<P>(acc, &ModifiersAttributes::discounts), added.discounts, kUnlimitedCounter));
-  return add_map<P>(map_of<P>(acc, &ModifiersAttributes::markups), added.markups, kUnlimitedCounter);
+  Status<AttrsErrorKind> map(Acc<P, DavMap> acc, const DavMap& added, CounterLimit limit) {
+    return each_entry<DocumentAttributeValue>(
+        acc, added, [this, limit](auto counter, const DocumentAttributeValue& value) { return one(counter, value, limit); });
+  }
+
+  Status<AttrsErrorKind> groups(Acc<P, GroupedDocumentAttributeValues> acc, const GroupedDocumentAttributeValues& added) {
+    if (added.values)
+      QEL_TRY(one(part<GroupedDocumentAttributeValues>(acc, &GroupedDocumentAttributeValues::values), *added.values,
+                  kLimitedCounter));
+    return map(map_of<GroupedDocumentAttributeValues>(acc, &GroupedDocumentAttributeValues::groups), added.groups,
+               kLimitedCounter);
+  }
+
+  Status<AttrsErrorKind> payments(Acc<P, PaymentsAttributes> acc, const PaymentsAttributes& added) {
+    if (added.cash) QEL_TRY(one(part<PaymentsAttributes>(acc, &PaymentsAttributes::cash), *added.cash, kLimitedCounter));
+    if (added.card) QEL_TRY(groups(part<PaymentsAttributes>(acc, &PaymentsAttributes::card), *added.card));
+    if (added.other) QEL_TRY(groups(part<PaymentsAttributes>(acc, &PaymentsAttributes::other), *added.other));
+    return ok_unit;
+  }
+
+  Status<AttrsErrorKind> modifiers(Acc<P, ModifiersAttributes> acc, const ModifiersAttributes& added) {
+    QEL_TRY(map(map_of<ModifiersAttributes>(acc, &ModifiersAttributes::discounts), added.discounts, kUnlimitedCounter));
+    return map(map_of<ModifiersAttributes>(acc, &ModifiersAttributes::markups), added.markups, kUnlimitedCounter);
+  }
+
+  // Steps 2 to 8 of a receipt: everything but its count and sum.
+  Status<AttrsErrorKind> receipt_parts(Acc<P, DocumentAttributes> acc, const DocumentAttributes& receipt) {
+    QEL_TRY(map(&acc->sections, receipt.sections, kUnlimitedCounter));
+    if (receipt._3party) QEL_TRY(groups(part<DocumentAttributes>(acc, &DocumentAttributes::_3party), *receipt._3party));
+    if (receipt.marking) {
+      const auto marking = part<DocumentAttributes>(acc, &DocumentAttributes::marking);
+      if (receipt.marking->si)
+        QEL_TRY(one(part<MarkingAttributes>(marking, &MarkingAttributes::si), *receipt.marking->si, kMarkingCounter));
+      if (receipt.marking->ukz)
+        QEL_TRY(one(part<MarkingAttributes>(marking, &MarkingAttributes::ukz), *receipt.marking->ukz, kMarkingCounter));
+    }
+    if (receipt.items_modifiers)
+      QEL_TRY(modifiers(part<DocumentAttributes>(acc, &DocumentAttributes::items_modifiers), *receipt.items_modifiers));
+    if (receipt.modifiers)
+      QEL_TRY(modifiers(part<DocumentAttributes>(acc, &DocumentAttributes::modifiers), *receipt.modifiers));
+    QEL_TRY(map(&acc->taxes, receipt.taxes, kUnlimitedCounter));
+    return each_entry<PaymentsAttributes>(
+        &acc->payments, receipt.payments,
+        [this](auto entry, const PaymentsAttributes& value) { return payments(entry, value); });
+  }
+};
+
+// Checks the whole addition of `added` into `acc`, then performs it: `walk`
+// is called with a Walk of either pass, `acc` seen through its pointer type.
+template <class T, class Added, class WalkParts>
+Status<AttrsErrorKind> all_or_nothing(T& acc, const Added& added, WalkParts walk) {
+  PendingWrites pending;
+  QEL_TRY(walk(Walk<Pass::Check>{&pending}, &std::as_const(acc), added));
+  if (pending.complete()) {
+    pending.commit();
+    return ok_unit;
+  }
+  const auto applied = walk(Walk<Pass::Apply>{}, &acc, added);
+  assert(applied.ok());
+  return applied;
 }
 
 struct ReceiptTotals {
@@ -156,65 +234,31 @@ Result<ReceiptTotals, AttrsErrorKind> add_receipt_totals(const DocumentAttribute
   return totals;
 }
 
-template <Pass P>
-Status<AttrsErrorKind> add_receipt(Acc<P, DocumentAttributes> acc, const DocumentAttributes& receipt) {
-  QEL_TRY_ASSIGN(const ReceiptTotals totals, add_receipt_totals(*acc, receipt));
-  if constexpr (P == Pass::Apply) {
-    acc->count = totals.count;
-    acc->sum = totals.sum;
-  }
-  QEL_TRY(add_map<P>(&acc->sections, receipt.sections, kUnlimitedCounter));
-  if (receipt._3party) QEL_TRY(add_groups<P>(part<P>(acc, &DocumentAttributes::_3party), *receipt._3party));
-  if (receipt.marking) {
-    const auto marking = part<P>(acc, &DocumentAttributes::marking);
-    if (receipt.marking->si)
-      QEL_TRY(add_one<P>(part<P>(marking, &messages::MarkingAttributes::si), *receipt.marking->si,
-                         kMarkingCounter));
-    if (receipt.marking->ukz)
-      QEL_TRY(add_one<P>(part<P>(marking, &messages::MarkingAttributes::ukz), *receipt.marking->ukz,
-                         kMarkingCounter));
-  }
-  if (receipt.items_modifiers)
-    QEL_TRY(add_modifiers<P>(part<P>(acc, &DocumentAttributes::items_modifiers), *receipt.items_modifiers));
-  if (receipt.modifiers)
-    QEL_TRY(add_modifiers<P>(part<P>(acc, &DocumentAttributes::modifiers), *receipt.modifiers));
-  QEL_TRY(add_map<P>(&acc->taxes, receipt.taxes, kUnlimitedCounter));
-  return each_entry(&acc->payments, receipt.payments, [](auto payments, const PaymentsAttributes& value) {
-    return add_payments<P>(payments, value);
-  });
-}
-
-// Checks the whole addition, then performs it.
-template <class T, class Walk>
-Status<AttrsErrorKind> all_or_nothing(T& acc, const T& added, Walk walk) {
-  QEL_TRY(walk(std::integral_constant<Pass, Pass::Check>{}, static_cast<const T*>(&acc), added));
-  const auto applied = walk(std::integral_constant<Pass, Pass::Apply>{}, &acc, added);
-  assert(applied.ok());
-  return applied;
-}
-
 }  // namespace
 
 Status<AttrsErrorKind> add_value_groups(GroupedDocumentAttributeValues& acc,
                                         const GroupedDocumentAttributeValues& added) {
-  return all_or_nothing(acc, added, [](auto pass, auto a, const auto& b) { return add_groups<decltype(pass)::value>(a, b); });
+  return all_or_nothing(acc, added, [](auto walk, auto a, const auto& b) { return walk.groups(a, b); });
 }
 
 Status<AttrsErrorKind> add_grouped_values(PaymentsAttributes& acc, const PaymentsAttributes& added) {
-  return all_or_nothing(acc, added, [](auto pass, auto a, const auto& b) { return add_payments<decltype(pass)::value>(a, b); });
+  return all_or_nothing(acc, added, [](auto walk, auto a, const auto& b) { return walk.payments(a, b); });
 }
 
 Status<AttrsErrorKind> add_attr_entry(DocumentAttributes& set, std::string_view currency,
                                       const PaymentsAttributes& added) {
   const std::string key(currency);
-  QEL_TRY(add_payments<Pass::Check>(entry(&std::as_const(set.payments), key), added));
-  const auto applied = add_payments<Pass::Apply>(entry(&set.payments, key), added);
-  assert(applied.ok());
-  return applied;
+  return all_or_nothing(set, added, [&key](auto walk, auto s, const auto& b) {
+    return walk.payments(walk.template entry<PaymentsAttributes>(&s->payments, key), b);
+  });
 }
 
 Status<AttrsErrorKind> add_document_attributes(DocumentAttributes& acc, const DocumentAttributes& receipt) {
-  return all_or_nothing(acc, receipt, [](auto pass, auto a, const auto& b) { return add_receipt<decltype(pass)::value>(a, b); });
+  QEL_TRY_ASSIGN(const ReceiptTotals totals, add_receipt_totals(acc, receipt));
+  QEL_TRY(all_or_nothing(acc, receipt, [](auto walk, auto a, const auto& b) { return walk.receipt_parts(a, b); }));
+  acc.count = totals.count;
+  acc.sum = totals.sum;
+  return ok_unit;
 }
 
 }  // namespace qel::core

@@ -225,17 +225,20 @@ TEST_F(Shift, FirstFailingStepIsReported) {
 TEST(AddDocumentAttributes, MergesMapsOfAnySizes) {
   // The accumulated map is walked alongside the receipt's or searched,
   // depending on their sizes; new keys fall before, between and after old ones.
-  for (const auto& [old_keys, new_keys] : {std::pair{40, 1}, {1, 40}, {20, 20}, {0, 5}, {200, 3}}) {
+  // Added twice: first with new keys, then with every key already there.
+  for (const auto& [old_keys, new_keys] : {std::pair{40, 1}, {1, 40}, {20, 20}, {0, 5}, {200, 3}, {10, 300}}) {
     DocumentAttributes acc, receipt, expected;
     for (int k = 0; k < old_keys; ++k) acc.sections[std::to_string(2 * k)] = {1, 1, 1};
     for (int k = 0; k < new_keys; ++k) receipt.sections[std::to_string(3 * k + 1)] = {10, 1, 0};
     expected = acc;
-    for (const auto& [key, v] : receipt.sections) {
-      auto& e = expected.sections[key];
-      e = {e.sum + v.sum, e.count + v.count, e.quantity + v.quantity};
+    for (int times = 1; times <= 2; ++times) {
+      for (const auto& [key, v] : receipt.sections) {
+        auto& e = expected.sections[key];
+        e = {e.sum + v.sum, e.count + v.count, e.quantity + v.quantity};
+      }
+      ASSERT_TRUE(add_document_attributes(acc, receipt).ok());
+      EXPECT_EQ(acc.sections, expected.sections) << old_keys << " + " << new_keys << " x" << times;
     }
-    ASSERT_TRUE(add_document_attributes(acc, receipt).ok());
-    EXPECT_EQ(acc.sections, expected.sections) << old_keys << " + " << new_keys;
 
     // A failure on the last key leaves even a large map untouched.
     const auto last = std::prev(receipt.sections.end())->first;
