@@ -62,10 +62,10 @@ Result<Bytes, CoreError> write_document(const Context& ctx, const Header& header
 // (the amount is then at least 0): the document, the cash totals, the counter
 // and the response.
 template <class Doc>
-Result<CashResponse<Doc>, CoreError> complete(const CashRequest<Doc>& req, const HeaderTime& time) {
+Result<CashResponse<Doc>, CoreError> complete(CashRequest<Doc>& req, const HeaderTime& time) {
   const Doc& doc = *req.doc;
   const Header& header = *doc.header;
-  const Context& ctx = *req.context;
+  Context& ctx = *req.context;
   const int64_t amount = doc.sum;
   // The common checks made sure that the local time exists.
   const DateTime local_at = *to_local_time(time.at);
@@ -82,18 +82,18 @@ Result<CashResponse<Doc>, CoreError> complete(const CashRequest<Doc>& req, const
                  write_document<Doc>(ctx, header, local_at, holdable ? static_cast<uint64_t>(amount) : 0));
 
   const CashDelta delta{{header.currency, CashMove{CashKind<Doc>::direction * amount, 0}}};
-  auto totals = merge_cash_map(ctx.shift_ctx->attrs, delta);
+  auto totals = merge_cash_map(std::move(ctx.shift_ctx->attrs), delta);
   if (!totals.ok()) return Err{CoreError::attrs(totals.error())};
 
-  CashInOutAttributes attrs = *req.attrs;
-  if (auto counted = add_cash_operation(attrs, amount); !counted.ok())
+  if (auto counted = add_cash_operation(*req.attrs, amount); !counted.ok())
     return Err{CoreError::attrs(counted.error())};
   if (!holdable) return fail(ReceiptErrorKind::Encoding);
 
+  // The request ends with the call: its counter and document move into the response.
   CashResponse<Doc> resp;
   resp.shift_attrs = std::move(totals).value();
-  resp.attrs = std::move(attrs);
-  resp.doc = doc;
+  resp.attrs = std::move(req.attrs);
+  resp.doc = std::move(req.doc);
   resp.bin = std::move(bin);
   resp.total = amount;
   return resp;
@@ -101,13 +101,13 @@ Result<CashResponse<Doc>, CoreError> complete(const CashRequest<Doc>& req, const
 
 }  // namespace
 
-Result<DepositResponse, CoreError> create_deposit(const DepositRequest& req) {
+Result<DepositResponse, CoreError> create_deposit(DepositRequest& req) {
   QEL_TRY_ASSIGN(const HeaderTime time, check_header_and_shift(req.doc->header, *req.context));
   if (req.doc->sum < 0) return fail(ReceiptErrorKind::PaymentsArithmeticOverflow);
   return complete(req, time);
 }
 
-Result<WithdrawResponse, CoreError> create_withdraw(const WithdrawRequest& req) {
+Result<WithdrawResponse, CoreError> create_withdraw(WithdrawRequest& req) {
   QEL_TRY_ASSIGN(const HeaderTime time,
                  check_header_and_shift(req.doc->header, *req.context, {.within_24h = false}));
   const int64_t amount = req.doc->sum;
@@ -123,7 +123,7 @@ Result<WithdrawResponse, CoreError> create_withdraw(const WithdrawRequest& req) 
 }
 
 Result<CardHolderWithdrawResponse, CoreError> create_ch_withdraw(
-    const CardHolderWithdrawRequest& req) {
+    CardHolderWithdrawRequest& req) {
   QEL_TRY_ASSIGN(const HeaderTime time, check_header_and_shift(req.doc->header, *req.context));
   const int64_t amount = req.doc->sum;
   if (above(amount, req.context->ch_max_value)) return fail(ReceiptErrorKind::ClientWithdrawMax);
