@@ -52,7 +52,7 @@ DecodeStatus read_varint_slow(Reader& r, uint64_t& out) {
   return DecodeStatus::fail("invalid varint");  // unreachable: the tenth byte ends the loop
 }
 
-DecodeStatus read_key(Reader& r, uint32_t& number, WireType& wt) {
+DecodeStatus read_key_slow(Reader& r, uint32_t& number, WireType& wt) {
   uint64_t key;
   QEL_DECODE_TRY(read_varint(r, key));
   if (key > 0xFFFFFFFFu) return DecodeStatus::fail("invalid key value: " + std::to_string(key));
@@ -64,7 +64,7 @@ DecodeStatus read_key(Reader& r, uint32_t& number, WireType& wt) {
   return {};
 }
 
-DecodeStatus read_length(Reader& r, size_t& len) {
+DecodeStatus read_length_slow(Reader& r, size_t& len) {
   uint64_t v;
   QEL_DECODE_TRY(read_varint(r, v));
   if (v > r.remaining()) return DecodeStatus::fail("buffer underflow");

@@ -86,10 +86,32 @@ inline DecodeStatus read_varint(Reader& r, uint64_t& out) {
 }
 
 // Reads a key: fails on a value above 2^32 - 1, then on wire type 6 or 7, then on field number 0.
-DecodeStatus read_key(Reader& r, uint32_t& number, WireType& wt);
+DecodeStatus read_key_slow(Reader& r, uint32_t& number, WireType& wt);
+
+// Keys of fields 1 to 15 take one byte; they are read inline.
+inline DecodeStatus read_key(Reader& r, uint32_t& number, WireType& wt) {
+  if (r.p < r.end) {
+    const uint8_t b = *r.p;
+    if (b < 0x80 && (b & 7) <= 5 && (b >> 3) != 0) {
+      ++r.p;
+      number = b >> 3;
+      wt = static_cast<WireType>(b & 7);
+      return {};
+    }
+  }
+  return read_key_slow(r, number, wt);
+}
 
 // Reads a length prefix that must fit in the bytes left.
-DecodeStatus read_length(Reader& r, size_t& len);
+DecodeStatus read_length_slow(Reader& r, size_t& len);
+
+inline DecodeStatus read_length(Reader& r, size_t& len) {
+  if (r.p < r.end && *r.p < 0x80 && *r.p < r.remaining()) {
+    len = *r.p++;
+    return {};
+  }
+  return read_length_slow(r, len);
+}
 
 // Skips one unknown field. `budget` is the nesting budget of the fields of the
 // message that holds it; a budget of 0 fails.
