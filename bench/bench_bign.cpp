@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,8 +74,6 @@ void BM_BignVerify(benchmark::State& state) {
   }
   state.counters["allocs_per_verify"] =
       static_cast<double>(g_allocations.load() - before) / static_cast<double>(n);
-  state.counters["us_per_verify"] = benchmark::Counter(
-      static_cast<double>(n) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BignVerify);
 
@@ -87,22 +85,30 @@ void BM_BeltHash(benchmark::State& state) {
     benchmark::DoNotOptimize(h);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-  state.counters["MB_per_s"] = benchmark::Counter(
+  state.counters["MB"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * static_cast<double>(msg.size()) * 1e-6,
       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BeltHash)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 
-// Microseconds per verification over about two seconds.
+// CPU seconds used by this thread.
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Microseconds of CPU time per verification over about two seconds; CPU time,
+// as `openssl speed` counts by default, so that time given to other processes
+// on a shared machine counts for neither side.
 double time_verify_us() {
-  using clock = std::chrono::steady_clock;
-  const auto start = clock::now();
+  const double start = thread_cpu_seconds();
   std::size_t n = 0;
   double elapsed = 0;
   do {
     for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(verify_once());
     n += 100;
-    elapsed = std::chrono::duration<double>(clock::now() - start).count();
+    elapsed = thread_cpu_seconds() - start;
   } while (elapsed < 2.0);
   return elapsed * 1e6 / static_cast<double>(n);
 }
