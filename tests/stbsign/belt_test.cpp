@@ -212,3 +212,17 @@ TEST(BeltTable, RunTimeGEqualsCompileTimeG) {
 
 }  // namespace
 }  // namespace qel::stbsign
+
+namespace qel::stbsign {
+namespace {
+
+TEST(BeltBlock, EightRoundsWithRotatingRolesAreTheEncryption) {
+  const BeltKey key = key_of(h_range(128, 160));
+  BeltBlock s = block_of(h_range(0, 16));
+  const RolePositions roles[4] = {{0, 1, 2, 3}, {1, 3, 0, 2}, {3, 2, 1, 0}, {2, 0, 3, 1}};
+  for (unsigned i = 1; i <= 8; ++i) belt_round(i, roles[(i - 1) % 4], s, key);
+  EXPECT_EQ(to_hex(bytes_of(BeltBlock{s[1], s[3], s[0], s[2]})), "69CCA1C93557C9E3D66BC3E0FA88FA6E");
+}
+
+}  // namespace
+}  // namespace qel::stbsign

@@ -139,11 +139,6 @@ constexpr unsigned u256_bit_length(const U256& a) {
   return 0;
 }
 
-constexpr U256 u256_shl1(const U256& a) {
-  return U256{{a.limb[0] << 1, a.limb[1] << 1 | a.limb[0] >> 63, a.limb[2] << 1 | a.limb[1] >> 63,
-               a.limb[3] << 1 | a.limb[2] >> 63}};
-}
-
 // Parses hexadecimal text, most significant digit first; the value is taken modulo 2^256.
 constexpr U256 u256_from_hex(std::string_view text) {
   U256 r;
