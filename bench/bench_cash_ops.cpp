@@ -68,8 +68,7 @@ void operation(benchmark::State& state, OperationFn fn, const std::string& req) 
 // The reference: libprotobuf parses the request into a fresh message and
 // serializes the response the operation returned, already held as a message.
 template <class Request, class Response>
-void reference(benchmark::State& state, const std::string& req,
-                              const std::string& resp_bytes) {
+void reference(benchmark::State& state, const std::string& req, const std::string& resp_bytes) {
   Response resp;
   if (!resp.ParseFromString(resp_bytes)) std::abort();
   for (auto _ : state) {
@@ -86,15 +85,16 @@ void register_pair(const char* name, OperationFn fn, int64_t sum) {
   static const std::string resp = run_once(fn, req);
   benchmark::RegisterBenchmark((std::string(name) + "/qelcore").c_str(),
                                [fn](benchmark::State& s) { operation(s, fn, req); });
-  benchmark::RegisterBenchmark((std::string(name) + "/libprotobuf").c_str(),
-                               [](benchmark::State& s) { reference<Request, Response>(s, req, resp); });
+  benchmark::RegisterBenchmark(
+      (std::string(name) + "/libprotobuf").c_str(),
+      [](benchmark::State& s) { reference<Request, Response>(s, req, resp); });
 }
 
 const bool registered = [] {
-  register_pair<qelcore::DepositRequest, qelcore::DepositResponse>("Deposit", qelcore_create_deposit,
-                                                                   12'345);
-  register_pair<qelcore::WithdrawRequest, qelcore::WithdrawResponse>("Withdraw",
-                                                                     qelcore_create_withdraw, 12'345);
+  register_pair<qelcore::DepositRequest, qelcore::DepositResponse>("Deposit",
+                                                                   qelcore_create_deposit, 12'345);
+  register_pair<qelcore::WithdrawRequest, qelcore::WithdrawResponse>(
+      "Withdraw", qelcore_create_withdraw, 12'345);
   register_pair<qelcore::CardHolderWithdrawRequest, qelcore::CardHolderWithdrawResponse>(
       "CardHolderWithdraw", qelcore_create_ch_withdraw, 12'345);
   return true;

@@ -140,7 +140,8 @@ void run_cases(const std::vector<Case<Doc>>& cases, int64_t direction) {
     EXPECT_EQ(resp.shift_attrs.at(cur).cash_in, before.cash_in + direction * c.sum) << c.name;
     EXPECT_EQ(resp.shift_attrs.at(cur).income, before.income) << c.name;
     ASSERT_TRUE(resp.attrs && resp.attrs->cash) << c.name;
-    EXPECT_EQ(*resp.attrs->cash, (DocumentAttributeValue{old.sum + c.sum, old.count + 1, old.quantity}))
+    EXPECT_EQ(*resp.attrs->cash,
+              (DocumentAttributeValue{old.sum + c.sum, old.count + 1, old.quantity}))
         << c.name;
     EXPECT_EQ(resp.total, c.sum) << c.name;
     EXPECT_EQ(resp.bin.size(), 56u) << c.name;
@@ -165,7 +166,12 @@ TEST(CashOps, DepositChecksAndCounterLimits) {
           {"Zero", 0, nullptr, ""},
           {"Negative", -1, nullptr, kNegative},
           {"Int64Min", INT64_MIN, nullptr, kNegative},
-          {"NewCurrencyEntry", 500, [](R r) { r.doc->header->currency = "EUR"; r.context->shift_ctx->attrs.erase("EUR"); }, ""},
+          {"NewCurrencyEntry", 500,
+           [](R r) {
+             r.doc->header->currency = "EUR";
+             r.context->shift_ctx->attrs.erase("EUR");
+           },
+           ""},
           {"CountReaches65535", 1, [](R r) { set_counter(r, 0, 65534); }, ""},
           {"CountAbove65535", 1, [](R r) { set_counter(r, 0, 65535); }, kAttrsCount},
           {"CountOverflows", 1, [](R r) { set_counter(r, 0, INT64_MAX); }, kAttrsCount},
@@ -179,13 +185,35 @@ TEST(CashOps, DepositChecksAndCounterLimits) {
           // A negative host counter lets it past the counter bound, but the
           // document cannot hold it.
           {"AmountAboveLNegativeCounter", L + 1, [](R r) { set_counter(r, -10, 0); }, kEncoding},
-          {"AmountAboveLCashOverflowFirst", L + 1, [](R r) { set_cash(*r.context, "BYN", INT64_MAX - L); }, kAttrsSum},
-          {"FourByteCurrency", 1, [](R r) { r.context->currencies.push_back("BYNN"); r.doc->header->currency = "BYNN"; }, kEncoding},
-          {"EncodingBeforeCashTotals", 1, [](R r) { r.context->currencies.push_back("BYNN"); r.doc->header->currency = "BYNN"; set_cash(*r.context, "BYNN", -10); }, kEncoding},
-          {"LocalYearBefore2000", 1, [](R r) { r.context->shift_ctx->opened_at = Timestamp{900'000'000, 0}; set_at(r, 900'000'000); }, kEncoding},
+          {"AmountAboveLCashTotalsFirst", L + 1,
+           [](R r) { set_cash(*r.context, "BYN", -L - 10); }, kCashInNeg},
+          {"FourByteCurrency", 1,
+           [](R r) {
+             r.context->currencies.push_back("BYNN");
+             r.doc->header->currency = "BYNN";
+           },
+           kEncoding},
+          {"EncodingBeforeCashTotals", 1,
+           [](R r) {
+             r.context->currencies.push_back("BYNN");
+             r.doc->header->currency = "BYNN";
+             set_cash(*r.context, "BYNN", -10);
+           },
+           kEncoding},
+          {"LocalYearBefore2000", 1,
+           [](R r) {
+             r.context->shift_ctx->opened_at = Timestamp{900'000'000, 0};
+             set_at(r, 900'000'000);
+           },
+           kEncoding},
           {"CashOverflows", 1, [](R r) { set_cash(*r.context, "BYN", INT64_MAX); }, kAttrsSum},
           {"HostNegativeCash", 5, [](R r) { set_cash(*r.context, "BYN", -10); }, kCashInNeg},
-          {"CashNegativeBeforeCounter", 5, [](R r) { set_cash(*r.context, "BYN", -10); set_counter(r, 0, 65535); }, kCashInNeg},
+          {"CashNegativeBeforeCounter", 5,
+           [](R r) {
+             set_cash(*r.context, "BYN", -10);
+             set_counter(r, 0, 65535);
+           },
+           kCashInNeg},
           {"After24h", 1, [](R r) { set_at(r, kOpened + kDay + 1); }, k24h},
       },
       +1);
@@ -204,17 +232,33 @@ TEST(CashOps, WithdrawBoundsCashAndFullWithdrawal) {
           {"NoEntryZero", 0, [](R r) { r.context->shift_ctx->attrs.clear(); }, ""},
           {"NoEntryOne", 1, [](R r) { r.context->shift_ctx->attrs.clear(); }, kCashIn},
           {"LateAllCash", 1000, late, ""},
-          {"LateAllOfNothing", 0, [&](R r) { late(r); set_cash(*r.context, "BYN", 0); }, ""},
+          {"LateAllOfNothing", 0,
+           [&](R r) {
+             late(r);
+             set_cash(*r.context, "BYN", 0);
+           },
+           ""},
           {"LateLessThanCash", 999, late, kWithdrawAll},
           {"LateMoreThanCash", 1001, late, kCashIn},
           {"Exactly24hLess", 1, [](R r) { set_at(r, kOpened + kDay); }, ""},
           {"Exactly24hOneNanoLater", 1, [](R r) { set_at(r, kOpened + kDay, 1); }, kWithdrawAll},
           // A negative host cash passes the unsigned cash check.
           {"HostNegativeCash", 5, [](R r) { set_cash(*r.context, "BYN", -10); }, kCashInNeg},
-          {"HostNegativeCashLate", 5, [&](R r) { late(r); set_cash(*r.context, "BYN", -10); }, kWithdrawAll},
+          {"HostNegativeCashLate", 5,
+           [&](R r) {
+             late(r);
+             set_cash(*r.context, "BYN", -10);
+           },
+           kWithdrawAll},
           {"CounterAddsAmount", 300, [](R r) { set_counter(r, 100, 2); }, ""},
           {"CounterSumAboveL", 300, [](R r) { set_counter(r, L - 299, 2); }, kAttrsSum},
-          {"FourByteCurrency", 1, [](R r) { r.context->currencies.push_back("BYNN"); r.doc->header->currency = "BYNN"; set_cash(*r.context, "BYNN", 5); }, kEncoding},
+          {"FourByteCurrency", 1,
+           [](R r) {
+             r.context->currencies.push_back("BYNN");
+             r.doc->header->currency = "BYNN";
+             set_cash(*r.context, "BYNN", 5);
+           },
+           kEncoding},
       },
       -1);
 }
@@ -224,16 +268,37 @@ TEST(CashOps, CardHolderLimitCashAndSign) {
   run_cases<CardHolderWithdraw>(
       {
           {"AtLimit", 1000, [](R r) { r.context->ch_max_value = 1000; }, ""},
-          {"AboveLimit", 1001, [](R r) { r.context->ch_max_value = 1000; set_cash(*r.context, "BYN", 2000); }, kChMax},
+          {"AboveLimit", 1001,
+           [](R r) {
+             r.context->ch_max_value = 1000;
+             set_cash(*r.context, "BYN", 2000);
+           },
+           kChMax},
           {"NegativeAmount", -1, nullptr, kChMax},
           {"NoLimitZero", 0, [](R r) { r.context->ch_max_value = 0; }, ""},
           {"NoLimitOne", 1, [](R r) { r.context->ch_max_value = 0; }, kChMax},
           {"MoreThanCash", 1001, nullptr, kCashIn},
           // With a negative host limit and cash a negative amount gets past
           // both unsigned comparisons and is refused by its sign.
-          {"NegativePastUnsignedChecks", -6, [](R r) { r.context->ch_max_value = -5; set_cash(*r.context, "BYN", -1); }, kNegative},
-          {"AmountAboveL", L + 1, [](R r) { r.context->ch_max_value = INT64_MAX; set_cash(*r.context, "BYN", L + 1); }, kAttrsSum},
-          {"AmountAboveLNegativeCounter", L + 1, [](R r) { r.context->ch_max_value = INT64_MAX; set_cash(*r.context, "BYN", L + 1); set_counter(r, -1, 0); }, kEncoding},
+          {"NegativePastUnsignedChecks", -6,
+           [](R r) {
+             r.context->ch_max_value = -5;
+             set_cash(*r.context, "BYN", -1);
+           },
+           kNegative},
+          {"AmountAboveL", L + 1,
+           [](R r) {
+             r.context->ch_max_value = INT64_MAX;
+             set_cash(*r.context, "BYN", L + 1);
+           },
+           kAttrsSum},
+          {"AmountAboveLNegativeCounter", L + 1,
+           [](R r) {
+             r.context->ch_max_value = INT64_MAX;
+             set_cash(*r.context, "BYN", L + 1);
+             set_counter(r, -1, 0);
+           },
+           kEncoding},
           {"CountAbove65535", 1, [](R r) { set_counter(r, 0, 65535); }, kAttrsCount},
           {"After24h", 1, [](R r) { set_at(r, kOpened + kDay + 1); }, k24h},
       },

@@ -116,8 +116,10 @@ TEST(HostCash, RefusalsParseAsErrorReply) {
       {qelcore_create_deposit, make_request<qelcore::DepositRequest>(-1).SerializeAsString(),
        "qel.core.receipt.payments.arithmetic.overflow",
        "Выход за границы значений при вычислении сумм платежей"},
-      {qelcore_create_withdraw, withdraw_late.SerializeAsString(), "qel.core.receipt.withdraw.all", ""},
-      {qelcore_create_ch_withdraw, make_request<qelcore::CardHolderWithdrawRequest>(2'001).SerializeAsString(),
+      {qelcore_create_withdraw, withdraw_late.SerializeAsString(), "qel.core.receipt.withdraw.all",
+       ""},
+      {qelcore_create_ch_withdraw,
+       make_request<qelcore::CardHolderWithdrawRequest>(2'001).SerializeAsString(),
        "qel.core.receipt.client.withdraw.max", ""},
       {qelcore_create_deposit, counter_full.SerializeAsString(), "qel.core.attrs.count",
        "Переполнение счётчиков"},
@@ -125,8 +127,9 @@ TEST(HostCash, RefusalsParseAsErrorReply) {
   for (const auto& c : cases) {
     uint8_t* out = nullptr;
     size_t len = 0;
-    ASSERT_EQ(c.fn(reinterpret_cast<const uint8_t*>(c.request.data()), c.request.size(), &out, &len),
-              QELCORE_ERROR)
+    ASSERT_EQ(
+        c.fn(reinterpret_cast<const uint8_t*>(c.request.data()), c.request.size(), &out, &len),
+        QELCORE_ERROR)
         << c.key;
     qelcore::ErrorReply reply;
     EXPECT_TRUE(reply.ParseFromArray(out, static_cast<int>(len))) << c.key;

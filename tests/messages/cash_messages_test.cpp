@@ -9,8 +9,8 @@
 namespace qel::messages {
 namespace {
 
-using test::ByteVec;
 using test::bytes;
+using test::ByteVec;
 using test::cat;
 using test::key;
 using test::lfield;
@@ -48,7 +48,8 @@ TEST(CashMessages, DocumentDecoding) {
   EXPECT_EQ(no_header.doc, (Deposit{std::nullopt, 5000}));
 
   // Two occurrences of the document merge into one.
-  const auto merged = decode_ok<DepositRequest>(cat({lfield(2, lfield(1, header)), lfield(2, vfield(2, 7))}));
+  const auto merged =
+      decode_ok<DepositRequest>(cat({lfield(2, lfield(1, header)), lfield(2, vfield(2, 7))}));
   ASSERT_TRUE(merged.doc && merged.doc->header);
   EXPECT_EQ(merged.doc->header->cashier, "A");
   EXPECT_EQ(merged.doc->sum, 7);
@@ -58,8 +59,8 @@ TEST(CashMessages, DocumentDecoding) {
   EXPECT_EQ(empty_header.doc->header, Header{});
 
   // An unknown field of the document is skipped and not echoed.
-  const auto unknown = decode_ok<WithdrawRequest>(
-      lfield(2, cat({lfield(1, header), sfield(7, "x"), vfield(2, 5)})));
+  const auto unknown =
+      decode_ok<WithdrawRequest>(lfield(2, cat({lfield(1, header), sfield(7, "x"), vfield(2, 5)})));
   EXPECT_EQ(encode(*unknown.doc), cat({lfield(1, header), vfield(2, 5)}));
 
   // A zero sum is not written in the echo.
@@ -78,13 +79,20 @@ TEST(CashMessages, DecodingFailuresAndTheirPaths) {
     std::vector<PathEntry> path;
   };
   const std::vector<Case> cases = {
-      {"DocAsVarint", vfield(2, 1), "invalid wire type: Varint (expected LengthDelimited)",
+      {"DocAsVarint",
+       vfield(2, 1),
+       "invalid wire type: Varint (expected LengthDelimited)",
        {{"WithdrawRequest", "doc"}}},
-      {"DocLengthPastEnd", bytes({0x12, 0x05, 0x10, 0x01}), "buffer underflow", {{"WithdrawRequest", "doc"}}},
-      {"SumAsLengthDelimited", lfield(2, lfield(2, {0x01})),
+      {"DocLengthPastEnd",
+       bytes({0x12, 0x05, 0x10, 0x01}),
+       "buffer underflow",
+       {{"WithdrawRequest", "doc"}}},
+      {"SumAsLengthDelimited",
+       lfield(2, lfield(2, {0x01})),
        "invalid wire type: LengthDelimited (expected Varint)",
        {{"Withdraw", "sum"}, {"WithdrawRequest", "doc"}}},
-      {"BadHeaderText", lfield(2, lfield(1, lfield(1, {0xFF}))),
+      {"BadHeaderText",
+       lfield(2, lfield(1, lfield(1, {0xFF}))),
        "invalid string value: data is not UTF-8 encoded",
        {{"Header", "cashier"}, {"Withdraw", "header"}, {"WithdrawRequest", "doc"}}},
   };
@@ -100,8 +108,8 @@ TEST(CashMessages, DecodingFailuresAndTheirPaths) {
 // A deposit of `sum` BYN by cashier "A" at 1,700,000,000 s (number 5) into a
 // register with no BYN entry (device 1, next document 6) and an empty counter.
 ByteVec deposit_request(int64_t sum) {
-  const ByteVec header = cat({sfield(1, "A"), sfield(2, "BYN"), lfield(3, vfield(1, 1'700'000'000)),
-                              vfield(4, 5)});
+  const ByteVec header =
+      cat({sfield(1, "A"), sfield(2, "BYN"), lfield(3, vfield(1, 1'700'000'000)), vfield(4, 5)});
   ByteVec doc = lfield(1, header);
   if (sum != 0) doc = cat({doc, vfield(2, static_cast<uint64_t>(sum))});
   const ByteVec shift = lfield(1, vfield(1, 1'699'990'000));
@@ -125,15 +133,18 @@ ByteVec call_deposit(const ByteVec& req) {
   return bytes;
 }
 
-const ByteVec kEchoedHeader = bytes({0x0A, 0x12, 0x0A, 0x01, 0x41, 0x12, 0x03, 0x42, 0x59, 0x4E, 0x1A,
-                                     0x06, 0x08, 0x80, 0xE2, 0xCF, 0xAA, 0x06, 0x20, 0x05});
+const ByteVec kEchoedHeader = bytes({0x0A, 0x12, 0x0A, 0x01, 0x41, 0x12, 0x03, 0x42, 0x59, 0x4E,
+                                     0x1A, 0x06, 0x08, 0x80, 0xE2, 0xCF, 0xAA, 0x06, 0x20, 0x05});
 
 TEST(CashMessages, DepositResponseBytes) {
   const ByteVec expected = cat({
       bytes({0x0A, 0x0A, 0x0A, 0x03, 0x42, 0x59, 0x4E, 0x12, 0x03, 0x08, 0x88, 0x27}),
       bytes({0x12, 0x07, 0x0A, 0x05, 0x08, 0x88, 0x27, 0x10, 0x01}),
-      bytes({0x1A, 0x17}), kEchoedHeader, bytes({0x10, 0x88, 0x27}),
-      bytes({0x22, 0x38}), deposit_document(bytes({0x00, 0x00, 0x00, 0x00, 0x32, 0x00})),
+      bytes({0x1A, 0x17}),
+      kEchoedHeader,
+      bytes({0x10, 0x88, 0x27}),
+      bytes({0x22, 0x38}),
+      deposit_document(bytes({0x00, 0x00, 0x00, 0x00, 0x32, 0x00})),
       bytes({0x30, 0x88, 0x27}),
   });
   const ByteVec got = call_deposit(deposit_request(5000));
@@ -145,8 +156,10 @@ TEST(CashMessages, ZeroDepositWritesNoSumAndNoTotal) {
   const ByteVec expected = cat({
       bytes({0x0A, 0x05, 0x0A, 0x03, 0x42, 0x59, 0x4E}),  // BYN entry, both totals 0
       bytes({0x12, 0x04, 0x0A, 0x02, 0x10, 0x01}),        // count 1, sum 0
-      bytes({0x1A, 0x14}), kEchoedHeader,
-      bytes({0x22, 0x38}), deposit_document(ByteVec(6, 0)),
+      bytes({0x1A, 0x14}),
+      kEchoedHeader,
+      bytes({0x22, 0x38}),
+      deposit_document(ByteVec(6, 0)),
   });
   EXPECT_EQ(call_deposit(deposit_request(0)), expected);
 }

@@ -1,15 +1,16 @@
 // The counter messages on the wire: the byte forms of what is written and
 // when, how occurrences merge, and the error path through nested counters.
+#include "messages/counters.hpp"
+
 #include <gtest/gtest.h>
 
-#include "messages/counters.hpp"
 #include "support/wire_builder.hpp"
 
 namespace qel::messages {
 namespace {
 
-using test::ByteVec;
 using test::bytes;
+using test::ByteVec;
 using test::cat;
 using test::lfield;
 using test::sfield;
@@ -69,20 +70,21 @@ TEST(CounterMessages, WrittenForms) {
 
   EXPECT_EQ(encode_at_2(CashInOutAttributes{DocumentAttributeValue{5000, 1, 0}}),
             bytes({0x12, 0x07, 0x0A, 0x05, 0x08, 0x88, 0x27, 0x10, 0x01}));
-  EXPECT_EQ(encode_at_2(CashInOutAttributes{DocumentAttributeValue{}}), bytes({0x12, 0x02, 0x0A, 0x00}));
+  EXPECT_EQ(encode_at_2(CashInOutAttributes{DocumentAttributeValue{}}),
+            bytes({0x12, 0x02, 0x0A, 0x00}));
   EXPECT_EQ(encode_at_2(CashInOutAttributes{}), bytes({0x12, 0x00}));
   // An all-zero map value is left out; its key stays.
   EXPECT_EQ(encode_at_2(zero_section), bytes({0x12, 0x05, 0x52, 0x03, 0x0A, 0x01, 0x31}));
   EXPECT_EQ(encode_at_2(receipt),
-            bytes({0x12, 0x14, 0x08, 0x01, 0x10, 0x64, 0xC2, 0x0C, 0x0D, 0x0A, 0x03, 0x42, 0x59,
-                   0x4E, 0x12, 0x06, 0x0A, 0x04, 0x08, 0x64, 0x10, 0x01}));
+            bytes({0x12, 0x14, 0x08, 0x01, 0x10, 0x64, 0xC2, 0x0C, 0x0D, 0x0A, 0x03,
+                   0x42, 0x59, 0x4E, 0x12, 0x06, 0x0A, 0x04, 0x08, 0x64, 0x10, 0x01}));
   EXPECT_EQ(encode_at_2(orders), bytes({0x12, 0x07, 0x0A, 0x05, 0x08, 0xDC, 0x0B, 0x10, 0x01}));
   EXPECT_EQ(encode_at_2(DocumentAttributes{}), bytes({0x12, 0x00}));
 }
 
 TEST(CounterMessages, NegativeSumIsTenByteVarint) {
-  const ByteVec wire = bytes({0x0A, 0x0B, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                              0xFF, 0x01});
+  const ByteVec wire =
+      bytes({0x0A, 0x0B, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
   const auto grouped = decode_at_2<GroupedDocumentAttributeValues>(wire);
   ASSERT_TRUE(grouped.values);
   EXPECT_EQ(grouped.values->sum, -1);
@@ -115,17 +117,24 @@ TEST(CounterMessages, PaymentsEntryValueWrittenWhenAnyPartPresent) {
 TEST(CounterMessages, OccurrencesMergeAndMapKeysReplace) {
   const ByteVec dav_a = cat({vfield(1, 10), vfield(2, 1)});
   const ByteVec dav_b = vfield(3, 5);
-  const ByteVec party1 = cat({lfield(1, dav_a), lfield(2, cat({sfield(1, "100"), lfield(2, dav_a)})),
-                              lfield(2, cat({sfield(1, "200"), lfield(2, dav_a)}))});
-  const ByteVec party2 = cat({lfield(1, dav_b), lfield(2, cat({sfield(1, "200"), lfield(2, dav_b)}))});
+  const ByteVec party1 =
+      cat({lfield(1, dav_a), lfield(2, cat({sfield(1, "100"), lfield(2, dav_a)})),
+           lfield(2, cat({sfield(1, "200"), lfield(2, dav_a)}))});
+  const ByteVec party2 =
+      cat({lfield(1, dav_b), lfield(2, cat({sfield(1, "200"), lfield(2, dav_b)}))});
   const ByteVec cash = lfield(1, dav_a);
   const ByteVec card = lfield(2, {});
   const auto attrs = decode_at_2<DocumentAttributes>(cat({
-      lfield(11, party1), lfield(11, party2),
-      lfield(10, cat({sfield(1, "1"), lfield(2, dav_a)})), lfield(10, cat({sfield(1, "1"), lfield(2, dav_b)})),
-      lfield(200, cat({sfield(1, "BYN"), lfield(2, cash)})), lfield(200, cat({sfield(1, "BYN"), lfield(2, card)})),
+      lfield(11, party1),
+      lfield(11, party2),
+      lfield(10, cat({sfield(1, "1"), lfield(2, dav_a)})),
+      lfield(10, cat({sfield(1, "1"), lfield(2, dav_b)})),
+      lfield(200, cat({sfield(1, "BYN"), lfield(2, cash)})),
+      lfield(200, cat({sfield(1, "BYN"), lfield(2, card)})),
       // A map entry sent with wire type 0 is still read as an entry.
-      test::key(50, 0), test::varint(4), sfield(1, "20"),
+      test::key(50, 0),
+      test::varint(4),
+      sfield(1, "20"),
   }));
   ASSERT_TRUE(attrs._3party && attrs._3party->values);
   // Only the numbers the second occurrence carries are overwritten.
@@ -150,12 +159,11 @@ TEST(CounterMessages, ErrorPathThroughCardGroup) {
   auto s = decode_message(wire.data(), wire.size(), c);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().description, "invalid wire type: LengthDelimited (expected Varint)");
-  EXPECT_EQ(s.error().path,
-            (std::vector<PathEntry>{{"DocumentAttributeValue", "count"},
-                                    {"GroupedDocumentAttributeValues", "groups"},
-                                    {"PaymentsAttributes", "card"},
-                                    {"DocumentAttributes", "payments"},
-                                    {"SaleRequest", "attrs"}}));
+  EXPECT_EQ(s.error().path, (std::vector<PathEntry>{{"DocumentAttributeValue", "count"},
+                                                    {"GroupedDocumentAttributeValues", "groups"},
+                                                    {"PaymentsAttributes", "card"},
+                                                    {"DocumentAttributes", "payments"},
+                                                    {"SaleRequest", "attrs"}}));
 }
 
 }  // namespace

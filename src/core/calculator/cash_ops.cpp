@@ -78,8 +78,8 @@ Result<CashResponse<Doc>, CoreError> complete(CashRequest<Doc>& req, const Heade
   // its other fields are checked at their place in the order; those bytes
   // are never returned.
   const bool holdable = static_cast<uint64_t>(amount) <= kAmountBound;
-  QEL_TRY_ASSIGN(Bytes bin,
-                 write_document<Doc>(ctx, header, local_at, holdable ? static_cast<uint64_t>(amount) : 0));
+  const uint64_t written = holdable ? static_cast<uint64_t>(amount) : 0;
+  QEL_TRY_ASSIGN(Bytes bin, write_document<Doc>(ctx, header, local_at, written));
 
   const CashDelta delta{{header.currency, CashMove{CashKind<Doc>::direction * amount, 0}}};
   auto totals = merge_cash_map(std::move(ctx.shift_ctx->attrs), delta);
@@ -111,19 +111,19 @@ Result<WithdrawResponse, CoreError> create_withdraw(WithdrawRequest& req) {
   QEL_TRY_ASSIGN(const HeaderTime time,
                  check_header_and_shift(req.doc->header, *req.context, {.within_24h = false}));
   const int64_t amount = req.doc->sum;
-  if (above(amount, static_cast<int64_t>(kAmountBound) - 1))
-    return fail(ReceiptErrorKind::SumOverflow);
+  // At most L - 1, unsigned: every negative amount fails too.
+  if (static_cast<uint64_t>(amount) >= kAmountBound) return fail(ReceiptErrorKind::SumOverflow);
   const int64_t cash = lookup_cash(*req.context, req.doc->header->currency);
   if (above(amount, cash)) return fail(ReceiptErrorKind::CashIn);
   // Later than 24 hours after the opening only the whole cash may be taken.
   const Span since = time.since_open;
-  const bool late = since.secs > kMaxShiftSeconds || (since.secs == kMaxShiftSeconds && since.nanos > 0);
+  const bool late =
+      since.secs > kMaxShiftSeconds || (since.secs == kMaxShiftSeconds && since.nanos > 0);
   if (late && amount != cash) return fail(ReceiptErrorKind::WithdrawAll);
   return complete(req, time);
 }
 
-Result<CardHolderWithdrawResponse, CoreError> create_ch_withdraw(
-    CardHolderWithdrawRequest& req) {
+Result<CardHolderWithdrawResponse, CoreError> create_ch_withdraw(CardHolderWithdrawRequest& req) {
   QEL_TRY_ASSIGN(const HeaderTime time, check_header_and_shift(req.doc->header, *req.context));
   const int64_t amount = req.doc->sum;
   if (above(amount, req.context->ch_max_value)) return fail(ReceiptErrorKind::ClientWithdrawMax);

@@ -23,7 +23,7 @@ namespace qel::core {
     messages::WithdrawRequest& req);
 
 // Refuses more than the context's card-holder limit or the cash in the register.
-[[nodiscard]] Result<messages::CardHolderWithdrawResponse, messages::CoreError>
-create_ch_withdraw(messages::CardHolderWithdrawRequest& req);
+[[nodiscard]] Result<messages::CardHolderWithdrawResponse, messages::CoreError> create_ch_withdraw(
+    messages::CardHolderWithdrawRequest& req);
 
 }  // namespace qel::core
