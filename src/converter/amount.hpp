@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/money.hpp"
 #include "converter/bits.hpp"
 
 namespace qel::converter {
@@ -16,7 +17,7 @@ struct DocAmount {
 };
 
 // (2^39 - 1) * 100 + 99: the largest amount the field holds.
-inline constexpr uint64_t kMaxDocAmount = 0x31FFFFFFFFFF;
+inline constexpr uint64_t kMaxDocAmount = static_cast<uint64_t>(kAmountLimit);
 
 // Writes the amount with the field's sign constant (0 or 1; a zero amount is
 // written with 0). An amount above kMaxDocAmount is refused with

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/utf8.hpp"
+
 namespace qel::core {
 
 using messages::ReceiptErrorKind;
@@ -15,10 +17,7 @@ Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
 }  // namespace
 
 size_t count_chars(std::string_view utf8) {
-  // Every byte but a continuation byte starts a character.
-  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<uint8_t>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), starts_char));
 }
 
 std::optional<DateTime> to_local_time(const DateTime& utc) {

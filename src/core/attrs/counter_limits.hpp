@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/money.hpp"
 #include "common/result.hpp"
 #include "messages/counters.hpp"
 #include "messages/errors.hpp"
@@ -15,7 +16,7 @@ namespace qel::core {
 
 // Largest sum a limited shift counter may reach: the largest document amount.
 // The counters accept it; the item and receipt checks stop one below.
-inline constexpr int64_t kCounterSumLimit = 0x31FFFFFFFFFF;
+inline constexpr int64_t kCounterSumLimit = kAmountLimit;
 // Largest receipt, third-party and payment count.
 inline constexpr int64_t kCounterCountLimit = 0xFFFF;
 // Largest count of the two marking counters.

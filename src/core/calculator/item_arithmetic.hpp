@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/money.hpp"
 #include "common/result.hpp"
 #include "messages/errors.hpp"
 
 namespace qel::core {
 
 // Every line sum and total stays below this, the largest document amount.
-inline constexpr uint64_t kItemAmountLimit = 0x31FFFFFFFFFF;
+inline constexpr uint64_t kItemAmountLimit = static_cast<uint64_t>(kAmountLimit);
 
 struct ItemSum {
   uint64_t sum;    // before the modifiers

@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
+#include "common/utf8.hpp"
+
 namespace qel::core {
 
 void truncate_chars(std::string& text, size_t n) {
   size_t chars = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    // Every byte but a continuation byte starts a character; the (n+1)-th
-    // start is where the cut goes.
-    if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80 && chars++ == n) {
+    // The (n+1)-th character start is where the cut goes.
+    if (starts_char(text[i]) && chars++ == n) {
       text.resize(i);
       return;
     }
