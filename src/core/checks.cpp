@@ -20,6 +20,10 @@ size_t count_chars(std::string_view utf8) {
   return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), starts_char));
 }
 
+bool beyond_shift_length(const Span& since) {
+  return since.secs > kMaxShiftSeconds || (since.secs == kMaxShiftSeconds && since.nanos > 0);
+}
+
 std::optional<DateTime> to_local_time(const DateTime& utc) {
   return add_seconds(utc, kLocalOffsetSeconds);
 }
@@ -41,9 +45,7 @@ Result<HeaderTime, CoreError> check_header_view(const HeaderView* header,
   if (!at || !to_local_time(*at)) return fail(ReceiptErrorKind::SystemTime);
   if (*at < *opened) return fail(ReceiptErrorKind::SystemTime);
   const Span since = difference(*at, *opened);
-  if (checks.within_24h &&
-      (since.secs > kMaxShiftSeconds || (since.secs == kMaxShiftSeconds && since.nanos > 0)))
-    return fail(ReceiptErrorKind::Shift24h);
+  if (checks.within_24h && beyond_shift_length(since)) return fail(ReceiptErrorKind::Shift24h);
   return HeaderTime{*at, *opened, since};
 }
 

@@ -43,6 +43,9 @@ Result<HeaderTime, CoreError> check_header_and_shift(const std::optional<message
 Result<HeaderTime, CoreError> check_header_view(const HeaderView* header,
                                                 const messages::Context& ctx, CheckSet checks);
 
+// More than 86,400 seconds since the opening (exactly 86,400 s passes).
+bool beyond_shift_length(const Span& since_open);
+
 // The date-time 10,800 seconds later; nothing when that leaves the valid range.
 std::optional<DateTime> to_local_time(const DateTime& utc);
 

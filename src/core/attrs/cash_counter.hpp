@@ -10,15 +10,10 @@
 
 namespace qel::core {
 
-// Largest sum a shift counter may reach, equal to the largest document amount.
-inline constexpr int64_t kMaxCounterSum = 0x31FFFFFFFFFF;
-// Largest count of a cash operation counter.
-inline constexpr int64_t kMaxCashCount = 0xFFFF;
-
 // Adds one operation of `amount` to `attrs.cash` (created as zeros when
-// absent). The sum, the count and the quantity are added as signed 64-bit
-// numbers, an overflow failing in that order; then a sum above kMaxCounterSum
-// fails before a count above kMaxCashCount. On failure `attrs` is unchanged.
+// absent) with the limits of a limited counter: overflow of the sum, then of
+// the count, then a sum above the amount limit, then a count above 65,535.
+// On failure `attrs` is unchanged.
 [[nodiscard]] Status<messages::AttrsErrorKind> add_cash_operation(
     messages::CashInOutAttributes& attrs, int64_t amount);
 

@@ -15,7 +15,6 @@ namespace {
 
 // The amount bound: the largest amount the binary document holds.
 constexpr uint64_t kAmountBound = converter::kMaxDocAmount;
-constexpr int64_t kMaxShiftSeconds = 86400;
 
 Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
 
@@ -116,10 +115,8 @@ Result<WithdrawResponse, CoreError> create_withdraw(WithdrawRequest& req) {
   const int64_t cash = lookup_cash(*req.context, req.doc->header->currency);
   if (above(amount, cash)) return fail(ReceiptErrorKind::CashIn);
   // Later than 24 hours after the opening only the whole cash may be taken.
-  const Span since = time.since_open;
-  const bool late =
-      since.secs > kMaxShiftSeconds || (since.secs == kMaxShiftSeconds && since.nanos > 0);
-  if (late && amount != cash) return fail(ReceiptErrorKind::WithdrawAll);
+  if (beyond_shift_length(time.since_open) && amount != cash)
+    return fail(ReceiptErrorKind::WithdrawAll);
   return complete(req, time);
 }
 
