@@ -3,6 +3,9 @@
 // responses and error replies are decoded back the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <climits>
 #include <functional>
 #include <string>
@@ -306,13 +309,14 @@ TEST(CashOps, CardHolderLimitCashAndSign) {
 }
 
 // 2023-11-14 22:14:20 UTC is 2023-11-15 01:14:20 local time.
-std::vector<uint8_t> expected_document(uint8_t type_id, std::vector<uint8_t> amount) {
-  std::vector<uint8_t> doc = {type_id, 0x00, 0x12, 0xD6, 0x87, 0xC8, 0xE2, 0xE0, 0xED, 0xEE, 0xE2};
-  doc.resize(doc.size() + 14, 0);
-  for (uint8_t b : {0x00, 0x00, 0x00, 0x2A, 0x0B, 0x0F, 0x17, 0x01, 0x0E, 0x14, 0x42, 0x59, 0x4E})
-    doc.push_back(b);
-  doc.insert(doc.end(), amount.begin(), amount.end());
-  doc.resize(doc.size() + 12, 0);
+std::vector<uint8_t> expected_document(uint8_t type_id, const std::vector<uint8_t>& amount) {
+  // Type id, device, cashier (20 bytes), number, date-time, currency, amount, zero fill.
+  const uint8_t head[] = {type_id, 0x00, 0x12, 0xD6, 0x87, 0xC8, 0xE2, 0xE0, 0xED, 0xEE, 0xE2};
+  const uint8_t tail[] = {0x00, 0x00, 0x00, 0x2A, 0x0B, 0x0F, 0x17, 0x01, 0x0E, 0x14, 0x42, 0x59, 0x4E};
+  std::vector<uint8_t> doc(sizeof head + 14 + sizeof tail + amount.size() + 12, 0);
+  auto it = std::copy(std::begin(head), std::end(head), doc.begin()) + 14;
+  it = std::copy(std::begin(tail), std::end(tail), it);
+  std::copy(amount.begin(), amount.end(), it);
   return doc;
 }
 
