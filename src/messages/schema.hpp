@@ -375,9 +375,9 @@ void encode_fields(const M& m, Writer& w) {
 
 // Decodes a whole top-level message (the fields of a request get the budget 100).
 template <class M>
-DecodeStatus decode_message(const uint8_t* data, size_t size, M& m) {
+DecodeResult decode_message(const uint8_t* data, size_t size, M& m) {
   Reader r{data, data + size};
-  return merge_fields(r, m, r.end, 100);
+  return DecodeResult(merge_fields(r, m, r.end, 100));
 }
 
 }  // namespace qel::messages

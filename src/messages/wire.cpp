@@ -31,8 +31,7 @@ std::string DecodeError::to_string() const {
 
 DecodeStatus DecodeStatus::fail(std::string description) {
   DecodeStatus s;
-  s.err_ = std::make_unique<DecodeError>();
-  s.err_->description = std::move(description);
+  s.err_ = new DecodeError{std::move(description), {}};
   return s;
 }
 

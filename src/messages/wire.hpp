@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qel::messages {
@@ -42,10 +43,12 @@ struct DecodeError {
 };
 
 // Nothing on success, or the decoding error. The first error wins; each
-// enclosing message adds its pair on the way out.
+// enclosing message adds its pair on the way out. The status is a plain
+// pointer so that it comes back in a register on the hot path: a failed status
+// must be handed on or given to a DecodeResult, which owns and frees it.
 class [[nodiscard]] DecodeStatus {
  public:
-  DecodeStatus() = default;
+  constexpr DecodeStatus() = default;
   static DecodeStatus fail(std::string description);
 
   bool ok() const { return err_ == nullptr; }
@@ -53,6 +56,18 @@ class [[nodiscard]] DecodeStatus {
     err_->path.push_back({message, field});
     return *this;
   }
+  DecodeError* release() { return std::exchange(err_, nullptr); }
+
+ private:
+  DecodeError* err_ = nullptr;
+};
+
+// The outcome of decoding a whole request: owns the error, if any.
+class [[nodiscard]] DecodeResult {
+ public:
+  explicit DecodeResult(DecodeStatus s) : err_(s.release()) {}
+
+  bool ok() const { return err_ == nullptr; }
   const DecodeError& error() const { return *err_; }
   DecodeError take_error() && { return std::move(*err_); }
 
