@@ -36,11 +36,29 @@ DecodeStatus DecodeStatus::fail(std::string description) {
 }
 
 DecodeStatus read_varint_slow(Reader& r, uint64_t& out) {
+  // With ten bytes at hand no step needs a bounds check.
+  if (r.remaining() >= 10) {
+    const uint8_t* p = r.p;
+    uint64_t v = 0;
+    for (int i = 0; i < 9; ++i) {
+      const uint8_t b = p[i];
+      v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+      if (b < 0x80) {
+        r.p = p + i + 1;
+        out = v;
+        return {};
+      }
+    }
+    // The tenth byte carries only the top bit of a 64-bit value.
+    if (p[9] > 1) return DecodeStatus::fail("invalid varint");
+    r.p = p + 10;
+    out = v | static_cast<uint64_t>(p[9]) << 63;
+    return {};
+  }
   uint64_t v = 0;
   for (int i = 0; i < 10; ++i) {
     if (r.p == r.end) return DecodeStatus::fail("invalid varint");
     const uint8_t b = *r.p++;
-    // The tenth byte carries only the top bit of a 64-bit value.
     if (i == 9 && b > 1) return DecodeStatus::fail("invalid varint");
     v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
     if (b < 0x80) {
@@ -112,6 +130,10 @@ DecodeStatus wrong_wire_type(WireType got, WireType expected) {
 }
 
 bool is_valid_utf8(const uint8_t* s, size_t n) {
+  // Most texts are short and ASCII: one pass without branches settles them.
+  uint8_t any_high = 0;
+  for (size_t k = 0; k < n; ++k) any_high |= s[k];
+  if (any_high < 0x80) return true;
   size_t i = 0;
   while (i < n) {
     // Runs of ASCII, eight bytes at a time.
