@@ -1,46 +1,9 @@
-// The withdrawal on arbitrary bytes through the C interface. Every call answers
-// with one of the three statuses; an undecodable request leaves the out-
-// parameters alone, an error reply is never empty, and a success decodes as a
-// response whose document reads back as a withdrawal document holding the
-// response's total.
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <variant>
-
-#include "converter/docs.hpp"
-#include "messages/cash.hpp"
-#include "qelcore.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Silences the library's diagnostic lines, written to the stdio stream
-  // stderr. The C library lets that stream be replaced; file descriptor 2,
-  // where the sanitizers and the fuzzer report, stays as it is.
-  stderr = std::fopen("/dev/null", "w");
-  return 0;
-}
+// The withdrawal on arbitrary bytes; cash_operation.hpp says what is checked.
+#include "cash_operation.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  uint8_t untouched = 0;
-  uint8_t* out = &untouched;
-  size_t len = 0xDEAD;
-  const uint8_t status = qelcore_create_withdraw(data, size, &out, &len);
-  if (status == QELCORE_UNDECODABLE) {
-    if (out != &untouched || len != 0xDEAD) std::abort();
-    return 0;
-  }
-  if (status == QELCORE_ERROR) {
-    if (len == 0) std::abort();
-  } else if (status == QELCORE_OK) {
-    qel::messages::WithdrawResponse resp;
-    if (!qel::messages::decode_message(out, len, resp).ok()) std::abort();
-    auto doc = qel::converter::from_bytes(resp.bin);
-    if (!doc.ok()) std::abort();
-    const auto* bin = std::get_if<qel::converter::WithdrawDoc>(&doc.value());
-    if (bin == nullptr || bin->sum.minor != static_cast<uint64_t>(resp.total)) std::abort();
-  } else {
-    std::abort();
-  }
-  qelcore_free_buffer(out, len);
-  return 0;
+  using namespace qel;
+  using Response = messages::WithdrawResponse;
+  using Doc = converter::WithdrawDoc;
+  return fuzz_cash_operation<Response, Doc>(qelcore_create_withdraw, data, size);
 }

@@ -4,6 +4,7 @@
 
 #include "messages/cash.hpp"
 #include "qelcore.h"
+#include "support/codec.hpp"
 #include "support/wire_builder.hpp"
 
 namespace qel::messages {
@@ -11,6 +12,8 @@ namespace {
 
 using test::bytes;
 using test::ByteVec;
+using test::decode_ok;
+using test::encode;
 using test::cat;
 using test::key;
 using test::lfield;
@@ -19,22 +22,6 @@ using test::varint;
 using test::vfield;
 
 const ByteVec kMinusOne = bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
-
-template <class Request>
-Request decode_ok(const ByteVec& wire) {
-  Request r;
-  auto s = decode_message(wire.data(), wire.size(), r);
-  EXPECT_TRUE(s.ok()) << s.error().to_string();
-  return r;
-}
-
-template <class M>
-ByteVec encode(const M& m) {
-  ByteVec out(encoded_len(m));
-  Writer w(out.data(), out.size());
-  encode_fields(m, w);
-  return out;
-}
 
 TEST(CashMessages, DocumentDecoding) {
   const ByteVec header = cat({sfield(1, "A"), sfield(2, "BYN")});

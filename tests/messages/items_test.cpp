@@ -2,12 +2,15 @@
 
 #include "messages/items.hpp"
 #include "messages/schema.hpp"
+#include "support/codec.hpp"
 #include "support/wire_builder.hpp"
 
 namespace qel::messages {
 namespace {
 
 using test::ByteVec;
+using test::decode_ok;
+using test::encode;
 using test::bytes;
 using test::cat;
 using test::key;
@@ -33,22 +36,6 @@ struct Schema<Doc> {
 
 namespace {
 
-template <class M>
-ByteVec encode(const M& m) {
-  ByteVec out(encoded_len(m));
-  Writer w(out.data(), out.size());
-  encode_fields(m, w);
-  EXPECT_EQ(w.left(), 0u);
-  return out;
-}
-
-Doc decode_ok(const ByteVec& in) {
-  Doc d;
-  auto s = decode_message(in.data(), in.size(), d);
-  EXPECT_TRUE(s.ok()) << s.error().to_string();
-  return d;
-}
-
 // The error path of a failing decode as "Msg.field Outer.field ...".
 std::string failure_path(const ByteVec& in) {
   Doc d;
@@ -67,7 +54,7 @@ Doc one_item(Item item) { return Doc{{std::move(item)}, {}}; }
 
 // The item of a single `items` occurrence whose body is `body`.
 Item item_of(const ByteVec& body) {
-  Doc d = decode_ok(lfield(2, body));
+  Doc d = decode_ok<Doc>(lfield(2, body));
   EXPECT_EQ(d.items.size(), 1u);
   return d.items.empty() ? Item{} : d.items[0];
 }
@@ -90,13 +77,13 @@ TEST(ItemMessages, WorkedExamples) {
   item.quantity = 1000;
   const ByteVec item_bytes = bytes({0x12, 0x07, 0x0A, 0x02, 0xD0, 0xA5, 0x18, 0xE8, 0x07});
   EXPECT_EQ(encode(one_item(item)), item_bytes);
-  EXPECT_EQ(decode_ok(item_bytes), one_item(item));
+  EXPECT_EQ(decode_ok<Doc>(item_bytes), one_item(item));
 
   Doc paid;
   paid.payments.push_back(Payment{0, 500, {}, {}, {}});
   const ByteVec pay_bytes = bytes({0xA2, 0x01, 0x03, 0x10, 0xF4, 0x03});
   EXPECT_EQ(encode(paid), pay_bytes);
-  EXPECT_EQ(decode_ok(pay_bytes), paid);
+  EXPECT_EQ(decode_ok<Doc>(pay_bytes), paid);
 }
 
 // Presence states and the bytes each one is written as, read back to the same value.
@@ -150,7 +137,7 @@ TEST(ItemMessages, PresenceStatesRoundTrip) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(encode(c.doc), c.wire) << c.name;
-    EXPECT_EQ(decode_ok(c.wire), c.doc) << c.name;
+    EXPECT_EQ(decode_ok<Doc>(c.wire), c.doc) << c.name;
   }
 }
 
@@ -159,7 +146,7 @@ TEST(ItemMessages, ScalarsKeepLow32BitsAndLastValue) {
   const Item i = item_of(cat({vfield(3, 0x1'0000'0007), vfield(2, 5), vfield(2, 9)}));
   EXPECT_EQ(i.quantity, 7u);
   EXPECT_EQ(i.price, 9);
-  const Doc d = decode_ok(lfield(20, vfield(1, 0xFFFF'FFFF'0000'0002)));
+  const Doc d = decode_ok<Doc>(lfield(20, vfield(1, 0xFFFF'FFFF'0000'0002)));
   ASSERT_EQ(d.payments.size(), 1u);
   EXPECT_EQ(d.payments[0].type_id, 2u);
 }

@@ -2,12 +2,15 @@
 
 #include "messages/schema.hpp"
 #include "messages/shared.hpp"
+#include "support/codec.hpp"
 #include "support/wire_builder.hpp"
 
 namespace qel::messages {
 namespace {
 
 using test::ByteVec;
+using test::decode_ok;
+using test::encode;
 using test::bytes;
 using test::cat;
 using test::key;
@@ -35,22 +38,6 @@ struct Schema<Probe> {
 };
 
 namespace {
-
-template <class M>
-ByteVec encode(const M& m) {
-  ByteVec out(encoded_len(m));
-  Writer w(out.data(), out.size());
-  encode_fields(m, w);
-  EXPECT_EQ(w.left(), 0u);
-  return out;
-}
-
-Probe decode_ok(const ByteVec& in) {
-  Probe p;
-  auto s = decode_message(in.data(), in.size(), p);
-  EXPECT_TRUE(s.ok()) << s.error().to_string();
-  return p;
-}
 
 DecodeError decode_fail(const ByteVec& in) {
   Probe p;
@@ -97,7 +84,7 @@ TEST(WireDecode, MergesRepeatedMessagesAndReplacesMapValues) {
   const ByteVec entry3 = cat({sfield(1, "USD"), lfield(2, vfield(1, 9))});
   const ByteVec in = cat({lfield(1, lfield(3, lfield(3, entry1))),
                           lfield(1, cat({lfield(3, lfield(3, entry2)), lfield(3, lfield(3, entry3))}))});
-  const Probe p = decode_ok(in);
+  const Probe p = decode_ok<Probe>(in);
   const auto& attrs = p.context->shift_ctx->attrs;
   ASSERT_EQ(attrs.size(), 2u);
   EXPECT_EQ(attrs.at("BYN"), (GeneralAttributes{0, 7}));  // replaced whole, not merged
@@ -106,23 +93,23 @@ TEST(WireDecode, MergesRepeatedMessagesAndReplacesMapValues) {
 
 TEST(WireDecode, FieldRules) {
   // An entry without key or value; a map sent with wire type 0 is still an entry.
-  Probe p = decode_ok(lfield(1, lfield(3, cat({lfield(3, {}), key(3, 0), bytes({0x03}), sfield(1, "X")}))));
+  Probe p = decode_ok<Probe>(lfield(1, lfield(3, cat({lfield(3, {}), key(3, 0), bytes({0x03}), sfield(1, "X")}))));
   EXPECT_EQ(p.context->shift_ctx->attrs.at(""), GeneralAttributes{});
   EXPECT_EQ(p.context->shift_ctx->attrs.at("X"), GeneralAttributes{});
   // A timestamp at field 2 is the closing time.
-  p = decode_ok(lfield(1, lfield(3, lfield(2, {}))));
+  p = decode_ok<Probe>(lfield(1, lfield(3, lfield(2, {}))));
   EXPECT_TRUE(p.context->shift_ctx->closed_at.has_value());
   EXPECT_FALSE(p.context->shift_ctx->opened_at.has_value());
   // uint32 keeps the low 32 bits; unknown fixed32 is skipped; last value wins.
-  p = decode_ok(lfield(2, cat({vfield(4, 4'294'967'301ull), key(99, 5), bytes({1, 2, 3, 4}), sfield(1, "a"),
+  p = decode_ok<Probe>(lfield(2, cat({vfield(4, 4'294'967'301ull), key(99, 5), bytes({1, 2, 3, 4}), sfield(1, "a"),
                                sfield(1, "b")})));
   EXPECT_EQ(p.header->number, 5u);
   EXPECT_EQ(p.header->cashier, "b");
   // Repeated texts keep their order; empty ones count.
-  p = decode_ok(lfield(1, cat({sfield(1, "BYN"), sfield(1, ""), sfield(1, "USD")})));
+  p = decode_ok<Probe>(lfield(1, cat({sfield(1, "BYN"), sfield(1, ""), sfield(1, "USD")})));
   EXPECT_EQ(p.context->currencies, (std::vector<std::string>{"BYN", "", "USD"}));
   // int32 takes the low 32 bits of a ten-byte varint.
-  p = decode_ok(lfield(2, lfield(3, vfield(2, ~uint64_t{0}))));
+  p = decode_ok<Probe>(lfield(2, lfield(3, vfield(2, ~uint64_t{0}))));
   EXPECT_EQ(p.header->at->nanos, -1);
 }
 
@@ -181,10 +168,10 @@ ByteVec nested_groups(int depth, const ByteVec& inner) {
 }
 
 TEST(WireDecode, NestingBudgetOfSkippedGroups) {
-  decode_ok(nested_groups(100, {}));
+  decode_ok<Probe>(nested_groups(100, {}));
   EXPECT_EQ(decode_fail(nested_groups(100, bytes({0x08, 0x01}))).description, "recursion limit reached");
   EXPECT_EQ(decode_fail(nested_groups(101, {})).description, "recursion limit reached");
-  decode_ok(nested_groups(99, bytes({0x08, 0x01})));
+  decode_ok<Probe>(nested_groups(99, bytes({0x08, 0x01})));
 }
 
 TEST(WireDecode, EveryTruncationOfAValidMessageFailsCleanly) {
@@ -197,7 +184,7 @@ TEST(WireDecode, EveryTruncationOfAValidMessageFailsCleanly) {
     const ByteVec prefix(full.begin(), full.begin() + static_cast<long>(n));
     (void)decode_message(prefix.data(), prefix.size(), q).ok();
   }
-  const Probe back = decode_ok(full);
+  const Probe back = decode_ok<Probe>(full);
   EXPECT_EQ(back.context, p.context);
   EXPECT_EQ(back.header, p.header);
 }
