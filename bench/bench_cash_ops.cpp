@@ -1,8 +1,10 @@
 // Each cash operation through the C interface, against libprotobuf's
 // generated classes only parsing the same request and serializing the same
-// response. The ratio of the two times is the figure of interest.
+// response. The ratio of the two times is the figure of interest; the paired
+// benchmarks measure it directly.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -79,6 +81,40 @@ void reference(benchmark::State& state, const std::string& req, const std::strin
   }
 }
 
+// Both sides in alternating batches of one iteration, so that a machine whose
+// speed drifts slows both alike; `ratio` is the operation's time over the
+// reference's.
+template <class Request, class Response>
+void paired(benchmark::State& state, OperationFn fn, const std::string& req,
+            const std::string& resp_bytes) {
+  constexpr int kBatch = 64;
+  using Clock = std::chrono::steady_clock;
+  const auto* data = reinterpret_cast<const uint8_t*>(req.data());
+  Response resp;
+  if (!resp.ParseFromString(resp_bytes)) std::abort();
+  Clock::duration op{}, ref{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      uint8_t* out = nullptr;
+      size_t len = 0;
+      benchmark::DoNotOptimize(fn(data, req.size(), &out, &len));
+      qelcore_free_buffer(out, len);
+    }
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      Request parsed;
+      benchmark::DoNotOptimize(parsed.ParseFromString(req));
+      std::string out = resp.SerializeAsString();
+      benchmark::DoNotOptimize(out.data());
+    }
+    const auto t2 = Clock::now();
+    op += t1 - t0;
+    ref += t2 - t1;
+  }
+  state.counters["ratio"] = static_cast<double>(op.count()) / static_cast<double>(ref.count());
+}
+
 template <class Request, class Response>
 void register_pair(const char* name, OperationFn fn, int64_t sum) {
   static const std::string req = make_request<Request>(sum);
@@ -88,6 +124,10 @@ void register_pair(const char* name, OperationFn fn, int64_t sum) {
   benchmark::RegisterBenchmark(
       (std::string(name) + "/libprotobuf").c_str(),
       [](benchmark::State& s) { reference<Request, Response>(s, req, resp); });
+  benchmark::RegisterBenchmark((std::string(name) + "/paired").c_str(),
+                               [fn](benchmark::State& s) {
+                                 paired<Request, Response>(s, fn, req, resp);
+                               });
 }
 
 const bool registered = [] {
