@@ -197,6 +197,8 @@ struct FieldCodec<std::vector<T>> {  // repeated: one occurrence per element
   static constexpr WireType wire = ValueCodec<T>::wire;
   static DecodeStatus decode(std::vector<T>& v, WireType wt, Reader& r, int budget) {
     if (wt != wire) return wrong_wire_type(wt, wire);
+    // Repeated fields are mostly short: room for four saves the first regrowths.
+    if (v.capacity() == 0) v.reserve(4);
     v.emplace_back();
     return ValueCodec<T>::decode(v.back(), r, budget);
   }
