@@ -57,28 +57,40 @@ std::string run_once(OperationFn fn, const std::string& req) {
   return resp;
 }
 
-void operation(benchmark::State& state, OperationFn fn, const std::string& req) {
+// One call of the operation on the request, its response released.
+inline void call_operation(OperationFn fn, const std::string& req) {
   const auto* data = reinterpret_cast<const uint8_t*>(req.data());
-  for (auto _ : state) {
-    uint8_t* out = nullptr;
-    size_t len = 0;
-    benchmark::DoNotOptimize(fn(data, req.size(), &out, &len));
-    qelcore_free_buffer(out, len);
-  }
+  uint8_t* out = nullptr;
+  size_t len = 0;
+  benchmark::DoNotOptimize(fn(data, req.size(), &out, &len));
+  qelcore_free_buffer(out, len);
 }
 
 // The reference: libprotobuf parses the request into a fresh message and
 // serializes the response the operation returned, already held as a message.
 template <class Request, class Response>
-void reference(benchmark::State& state, const std::string& req, const std::string& resp_bytes) {
+void call_reference(const std::string& req, const Response& resp) {
+  Request parsed;
+  benchmark::DoNotOptimize(parsed.ParseFromString(req));
+  std::string out = resp.SerializeAsString();
+  benchmark::DoNotOptimize(out.data());
+}
+
+template <class Response>
+Response parse_response(const std::string& bytes) {
   Response resp;
-  if (!resp.ParseFromString(resp_bytes)) std::abort();
-  for (auto _ : state) {
-    Request parsed;
-    benchmark::DoNotOptimize(parsed.ParseFromString(req));
-    std::string out = resp.SerializeAsString();
-    benchmark::DoNotOptimize(out.data());
-  }
+  if (!resp.ParseFromString(bytes)) std::abort();
+  return resp;
+}
+
+void operation(benchmark::State& state, OperationFn fn, const std::string& req) {
+  for (auto _ : state) call_operation(fn, req);
+}
+
+template <class Request, class Response>
+void reference(benchmark::State& state, const std::string& req, const std::string& resp_bytes) {
+  const auto resp = parse_response<Response>(resp_bytes);
+  for (auto _ : state) call_reference<Request>(req, resp);
 }
 
 // Both sides in alternating batches of one iteration, so that a machine whose
@@ -89,25 +101,13 @@ void paired(benchmark::State& state, OperationFn fn, const std::string& req,
             const std::string& resp_bytes) {
   constexpr int kBatch = 64;
   using Clock = std::chrono::steady_clock;
-  const auto* data = reinterpret_cast<const uint8_t*>(req.data());
-  Response resp;
-  if (!resp.ParseFromString(resp_bytes)) std::abort();
+  const auto resp = parse_response<Response>(resp_bytes);
   Clock::duration op{}, ref{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      uint8_t* out = nullptr;
-      size_t len = 0;
-      benchmark::DoNotOptimize(fn(data, req.size(), &out, &len));
-      qelcore_free_buffer(out, len);
-    }
+    for (int i = 0; i < kBatch; ++i) call_operation(fn, req);
     const auto t1 = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      Request parsed;
-      benchmark::DoNotOptimize(parsed.ParseFromString(req));
-      std::string out = resp.SerializeAsString();
-      benchmark::DoNotOptimize(out.data());
-    }
+    for (int i = 0; i < kBatch; ++i) call_reference<Request>(req, resp);
     const auto t2 = Clock::now();
     op += t1 - t0;
     ref += t2 - t1;

@@ -177,19 +177,18 @@ void encode_windows1251_to(std::string_view utf8, Put&& put) {
       if (!put(bytes[i++])) return;
       continue;
     }
-    // А..я (D0 90 to D1 8F), most of a Russian text, map straight to C0..FF.
-    if (i + 1 < bytes.size() && (bytes[i] == 0xD0 || bytes[i] == 0xD1) &&
+    // Two-byte characters (all of Cyrillic) decode here; longer ones and
+    // invalid bytes take the full UTF-8 step.
+    uint32_t cp;
+    if (bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < bytes.size() &&
         (bytes[i + 1] & 0xC0) == 0x80) {
-      const uint32_t two = (uint32_t{bytes[i] & 0x1Fu} << 6) | (bytes[i + 1] & 0x3Fu);
-      if (two >= 0x0410 && two <= 0x044F) {
-        if (!put(static_cast<uint8_t>(two - 0x0410 + 0xC0))) return;
-        i += 2;
-        continue;
-      }
+      cp = (uint32_t{bytes[i] & 0x1Fu} << 6) | (bytes[i + 1] & 0x3Fu);
+      i += 2;
+    } else {
+      const Utf8Step step = utf8_step(bytes.subspan(i));
+      i += step.length;
+      cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
     }
-    const Utf8Step step = utf8_step(bytes.subspan(i));
-    i += step.length;
-    const uint32_t cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
     const int b = windows1251_byte(cp);
     if (b >= 0) {
       if (!put(static_cast<uint8_t>(b))) return;

@@ -214,6 +214,10 @@ TEST(ConverterTexts, Windows1251FieldsWriteAndReadBack) {
       {"reference", "a" + check, 50, cat({bytes_of("a&#10003;"), zeros(41)}), "a&#10003;"},
       {"reference cut at the 50th byte", std::string(45, 'x') + check, 50,
        bytes_of(std::string(45, 'x') + "&#100"), std::string(45, 'x') + "&#100"},
+      {"two-byte character outside the page", "a\u00E9", 20, cat({bytes_of("a&#233;"), zeros(13)}),
+       "a&#233;"},
+      {"two-byte lead without its second byte", "\xD0" "A\xD0", 20,
+       cat({bytes_of("&#65533;A&#65533;"), zeros(3)}), "&#65533;A&#65533;"},
       {"trailing NULs lost, inner kept", std::string("a\0b\0\0", 5), 20,
        cat({hex("61 00 62"), zeros(17)}), std::string("a\0b", 3)},
       // Names whose windows-1251 form starts with a byte-order mark.
