@@ -80,6 +80,7 @@ struct Schema<CashRequest<Doc>> {
   static constexpr std::string_view name = CashNames<Doc>::request;
   static constexpr auto fields = std::make_tuple(
       field<1>("context", &R::context), field<2>("doc", &R::doc), field<3>("attrs", &R::attrs));
+  static constexpr auto required = document_request_parts<R>();
 };
 
 // Field 5 of the responses is always empty and so never declared.
