@@ -36,6 +36,8 @@ inline constexpr CounterLimit kUnlimitedCounter{std::numeric_limits<int64_t>::ma
 inline constexpr CounterLimit kLimitedCounter{kCounterSumLimit, kCounterCountLimit};
 // The si and ukz counters of marked goods.
 inline constexpr CounterLimit kMarkingCounter{kCounterSumLimit, kMarkingCountLimit};
+// The order counters share the marking counters' bounds.
+inline constexpr CounterLimit kOrderCounter = kMarkingCounter;
 
 // a + b field by field. Overflow of the sum, the count, then the quantity fails
 // with Sum, Count, Quantity; then a sum above the limit fails with Sum and a
