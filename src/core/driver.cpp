@@ -30,7 +30,7 @@ void hand_over(OwnedBytes buffer, uint8_t** out, size_t* out_len) {
 uint8_t reply_error(messages::CoreError error, uint8_t** out, size_t* out_len) {
   const messages::ErrorInfo info = messages::describe_error(error);
   hand_over(messages::encode_error_reply(info), out, out_len);
-  return kStatusError;
+  return QELCORE_ERROR;
 }
 
 void report_decode_error(const messages::DecodeError& error) {

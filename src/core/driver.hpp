@@ -11,12 +11,9 @@
 #include "common/result.hpp"
 #include "messages/errors.hpp"
 #include "messages/schema.hpp"
+#include "qelcore.h"
 
 namespace qel::core {
-
-inline constexpr uint8_t kStatusOk = 0x00;
-inline constexpr uint8_t kStatusError = 0x01;
-inline constexpr uint8_t kStatusUndecodable = 0xFF;
 
 // Writes `text` and a line feed to standard error as one whole line.
 void write_diagnostic_line(std::string_view text);
@@ -51,13 +48,13 @@ uint8_t run_operation(const uint8_t* req, size_t req_len, uint8_t** out, size_t*
   const uint8_t* data = req_len == 0 ? &kEmpty : req;
   if (auto s = messages::decode_message(data, req_len, request); !s.ok()) {
     report_decode_error(s.error());
-    return kStatusUndecodable;
+    return QELCORE_UNDECODABLE;
   }
   if (!parts_present(request)) return reply_error(messages::CoreError::input(), out, out_len);
   auto result = op(request);
   if (!result.ok()) return reply_error(result.error(), out, out_len);
   hand_over(messages::encode_message<OwnedBytes>(result.value()), out, out_len);
-  return kStatusOk;
+  return QELCORE_OK;
 }
 
 }  // namespace qel::core
