@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OrderSumRecord record;
     if (!decode_message(std::span<const uint8_t>(resp.order_sum), record).ok()) return false;
     return record.total == static_cast<uint64_t>(resp.doc->cheque_sums->sum) &&
-           record.total < static_cast<uint64_t>(qel::kAmountLimit);
+           record.total < qel::kAmountLimit;
   });
 }

@@ -28,14 +28,14 @@ Result<PricedLine, CoreError> price_line(messages::Item& item) {
   truncate_item_strings(item);
   if (item.name.empty()) return fail(ReceiptErrorKind::ItemsNameEmpty);
   const uint64_t price = unsigned_value(item.price);
-  if (price >= kItemAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
+  if (price >= kAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
   const uint32_t quantity = item.quantity;
   if (quantity > kMaxLineQuantity) return fail(ReceiptErrorKind::ItemsQuantityOverflow);
   if (quantity == 0) return fail(ReceiptErrorKind::ItemsQuantityZero);
 
   const uint64_t discount = modifier_value(item.discount);
   const uint64_t markup = modifier_value(item.markup);
-  if (discount >= kItemAmountLimit || markup >= kItemAmountLimit)
+  if (discount >= kAmountLimit || markup >= kAmountLimit)
     return fail(ReceiptErrorKind::SumOverflow);
 
   const auto priced = calc_item_sum(price, quantity, discount, markup);
@@ -74,7 +74,7 @@ Status<CoreError> ReceiptSums::add(const PricedLine& line) {
 }
 
 Status<CoreError> ReceiptSums::check_limits() const {
-  if (total >= kItemAmountLimit || discounts >= kItemAmountLimit || markups >= kItemAmountLimit)
+  if (total >= kAmountLimit || discounts >= kAmountLimit || markups >= kAmountLimit)
     return fail(ReceiptErrorKind::SumOverflow);
   return ok_unit;
 }
