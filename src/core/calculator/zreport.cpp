@@ -11,7 +11,6 @@ namespace qel::core {
 
 using namespace messages;
 using converter::CountedAmount16;
-using converter::CountedAmount24;
 using converter::CurrencyCounters;
 using converter::DocAmount;
 
