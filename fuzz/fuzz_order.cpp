@@ -1,6 +1,7 @@
 // The order registration on arbitrary bytes; operation.hpp says what is
 // checked. A success also echoes the order with its sums and the counters, and
 // its sum record holds the order total, below the amount limit.
+#include "common/money.hpp"
 #include "messages/order.hpp"
 #include "operation.hpp"
 
