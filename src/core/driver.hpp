@@ -39,6 +39,11 @@ uint8_t reply_error(messages::CoreError error, uint8_t** out, size_t* out_len);
 
 void report_decode_error(const messages::DecodeError& error);
 
+// A null address with a non-zero length, or a length that runs past the end of
+// the address space, names no bytes to read: the request is refused unread,
+// with its own "Error decoding input: " line.
+bool request_readable(const uint8_t* req, size_t req_len);
+
 // Presence of the three parts of a request, in the order doc, context, attrs;
 // the first one missing is reported on standard error.
 template <class Request>
@@ -55,6 +60,7 @@ bool parts_present(const Request& r) {
 template <class Request, class Op>
 uint8_t run_operation(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len,
                       Op&& op) noexcept {
+  if (!request_readable(req, req_len)) return kStatusUndecodable;
   Request request{};
   static const uint8_t kEmpty = 0;
   const uint8_t* data = req_len == 0 ? &kEmpty : req;
