@@ -109,8 +109,6 @@ def main():
         for seed, body in cash_seeds().items():
             (HERE / "corpus" / name / seed).write_bytes(body)
     OUT.mkdir(parents=True, exist_ok=True)
-    for old in OUT.iterdir():
-        old.unlink()
     for index, name in enumerate(TYPES):
         for seed in sorted((HERE / "corpus" / name).iterdir()):
             (OUT / f"{name}_{seed.name}").write_bytes(bytes([index]) + seed.read_bytes())
