@@ -1,12 +1,13 @@
 // Each cash operation through the C interface, against libprotobuf's
 // generated classes only parsing the same request and serializing the same
-// response (operation_bench.hpp).
+// response. The ratio of the two times is the figure of interest; the paired
+// benchmarks measure it directly.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #ifdef QEL_HAVE_PROTOBUF
-#include "operation_bench.hpp"
+#include "operation_pair.hpp"
 #include "qelcore.pb.h"
 
 namespace {

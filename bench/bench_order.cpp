@@ -1,12 +1,12 @@
 // The order registration of 1, 100 and 10,000 lines through the C interface,
 // against libprotobuf's generated classes only parsing the same request and
-// serializing the same response (operation_bench.hpp).
+// serializing the same response (operation_pair.hpp).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #ifdef QEL_HAVE_PROTOBUF
-#include "operation_bench.hpp"
+#include "operation_pair.hpp"
 #include "qelcore.pb.h"
 
 namespace {
@@ -57,8 +57,7 @@ const bool registered = [] {
   using qel::bench::register_pair;
   for (const int lines : {1, 100, 10'000}) {
     register_pair<qelcore::OrderRequest, qelcore::OrderResponse>(
-        "Order" + std::to_string(lines), qelcore_register_order, make_request(lines),
-        lines >= 10'000 ? 1 : 64);
+        "Order" + std::to_string(lines), qelcore_register_order, make_request(lines), lines);
   }
   return true;
 }();

@@ -1,13 +1,13 @@
 // The end-of-shift report of a shift in 8 currencies with every counter
 // present through the C interface, against libprotobuf's generated classes
 // only parsing the same request and serializing the same response
-// (operation_bench.hpp).
+// (operation_pair.hpp).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #ifdef QEL_HAVE_PROTOBUF
-#include "operation_bench.hpp"
+#include "operation_pair.hpp"
 #include "qelcore.pb.h"
 
 namespace {

@@ -1,14 +1,16 @@
-// One operation through the C interface against libprotobuf's generated
-// classes only parsing the same request and serializing the same response.
-// The ratio of the two times is the figure of interest; the paired benchmark
-// measures it directly.
+// An operation through the C interface against libprotobuf's generated
+// classes only parsing the same request and serializing the same response,
+// registered as three benchmarks: the operation, the reference, and both in
+// alternating batches (`ratio`: the operation's time over the reference's).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "qelcore.h"
 
@@ -16,7 +18,6 @@ namespace qel::bench {
 
 using OperationFn = uint8_t (*)(const uint8_t*, size_t, uint8_t**, size_t*);
 
-// The response of one successful call; any other status aborts the run.
 inline std::string run_once(OperationFn fn, const std::string& req) {
   uint8_t* out = nullptr;
   size_t len = 0;
@@ -53,18 +54,31 @@ Response parse_response(const std::string& bytes) {
   return resp;
 }
 
-// Both sides in alternating batches, so that a machine whose speed drifts
-// slows both alike; `ratio` is the operation's time over the reference's.
+void operation(benchmark::State& state, OperationFn fn, const std::string& req) {
+  for (auto _ : state) call_operation(fn, req);
+}
+
+template <class Request, class Response>
+void reference(benchmark::State& state, const std::string& req, const std::string& resp_bytes) {
+  const auto resp = parse_response<Response>(resp_bytes);
+  for (auto _ : state) call_reference<Request>(req, resp);
+}
+
+// Both sides in alternating batches of one iteration, so that a machine whose
+// speed drifts slows both alike; `ratio` is the operation's time over the
+// reference's.
 template <class Request, class Response>
 void paired(benchmark::State& state, OperationFn fn, const std::string& req,
-            const Response& resp, int batch) {
+            const std::string& resp_bytes) {
+  constexpr int kBatch = 64;
   using Clock = std::chrono::steady_clock;
+  const auto resp = parse_response<Response>(resp_bytes);
   Clock::duration op{}, ref{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    for (int i = 0; i < batch; ++i) call_operation(fn, req);
+    for (int i = 0; i < kBatch; ++i) call_operation(fn, req);
     const auto t1 = Clock::now();
-    for (int i = 0; i < batch; ++i) call_reference<Request>(req, resp);
+    for (int i = 0; i < kBatch; ++i) call_reference<Request>(req, resp);
     const auto t2 = Clock::now();
     op += t1 - t0;
     ref += t2 - t1;
@@ -72,22 +86,24 @@ void paired(benchmark::State& state, OperationFn fn, const std::string& req,
   state.counters["ratio"] = static_cast<double>(op.count()) / static_cast<double>(ref.count());
 }
 
-// Registers name/qelcore, name/libprotobuf and name/paired for one request;
-// `batch` is the number of calls of each side per paired iteration.
+// Registers "<name>/qelcore", "<name>/libprotobuf" and "<name>/paired" for
+// one request; `items` > 0 adds the counter "per_line", the time per line.
 template <class Request, class Response>
-void register_pair(const std::string& name, OperationFn fn, std::string request, int batch = 64) {
-  const auto* req = new std::string(std::move(request));  // lives as long as the run
-  const auto* resp = new Response(parse_response<Response>(run_once(fn, *req)));
-  benchmark::RegisterBenchmark((name + "/qelcore").c_str(), [fn, req](benchmark::State& s) {
-    for (auto _ : s) call_operation(fn, *req);
+void register_pair(const std::string& name, OperationFn fn, std::string request, int64_t items = 0) {
+  const auto req = std::make_shared<const std::string>(std::move(request));
+  const auto resp = std::make_shared<const std::string>(run_once(fn, *req));
+  benchmark::RegisterBenchmark((name + "/qelcore").c_str(), [fn, req, items](benchmark::State& s) {
+    operation(s, fn, *req);
+    if (items > 0)
+      s.counters["per_line"] = benchmark::Counter(static_cast<double>(s.iterations() * items),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   });
   benchmark::RegisterBenchmark((name + "/libprotobuf").c_str(), [req, resp](benchmark::State& s) {
-    for (auto _ : s) call_reference<Request>(*req, *resp);
+    reference<Request, Response>(s, *req, *resp);
   });
-  benchmark::RegisterBenchmark((name + "/paired").c_str(),
-                               [fn, req, resp, batch](benchmark::State& s) {
-                                 paired<Request>(s, fn, *req, *resp, batch);
-                               });
+  benchmark::RegisterBenchmark((name + "/paired").c_str(), [fn, req, resp](benchmark::State& s) {
+    paired<Request, Response>(s, fn, *req, *resp);
+  });
 }
 
 }  // namespace qel::bench
