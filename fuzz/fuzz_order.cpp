@@ -7,12 +7,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qel::messages;
-  return fuzz_operation<OrderResponse>(qelcore_register_order, data, size,
-                                       [](const OrderResponse& resp) {
-    if (!resp.doc || !resp.attrs || !resp.doc->cheque_sums || !resp.doc->items_sums) return false;
-    OrderSumRecord record;
-    if (!decode_message(std::span<const uint8_t>(resp.order_sum), record).ok()) return false;
-    return record.total == static_cast<uint64_t>(resp.doc->cheque_sums->sum) &&
-           record.total < qel::kAmountLimit;
-  });
+  return fuzz_operation<OrderResponse>(
+      qelcore_register_order, data, size, [](const OrderResponse& resp) {
+        if (!resp.doc || !resp.attrs || !resp.doc->cheque_sums || !resp.doc->items_sums)
+          return false;
+        OrderSumRecord record;
+        if (!decode_message(std::span<const uint8_t>(resp.order_sum), record).ok()) return false;
+        return record.total == static_cast<uint64_t>(resp.doc->cheque_sums->sum) &&
+               record.total < qel::kAmountLimit;
+      });
 }

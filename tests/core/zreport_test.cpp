@@ -58,7 +58,8 @@ ReportDoc report_of(const ReportRequest& r) {
   return report ? *report : ReportDoc{};
 }
 
-CurrencyCounters block(std::string currency, const std::function<void(CurrencyCounters&)>& set = {}) {
+CurrencyCounters block(std::string currency,
+                       const std::function<void(CurrencyCounters&)>& set = {}) {
   CurrencyCounters b;
   b.currency = std::move(currency);
   if (set) set(b);
@@ -106,7 +107,8 @@ TEST(Report, BlocksFoldedKeptAndOrdered) {
   DocumentAttributes plus_one_usd;
   plus_one_usd.payments["USD"] = PaymentsAttributes{dav(1, 1), std::nullopt, std::nullopt};
   DocumentAttributes third_party_groups_only;
-  third_party_groups_only._3party = GroupedDocumentAttributeValues{std::nullopt, {{"g", dav(5, 1)}}};
+  third_party_groups_only._3party =
+      GroupedDocumentAttributeValues{std::nullopt, {{"g", dav(5, 1)}}};
 
   const Case cases[] = {
       {"USD with zeros only is left out",
@@ -115,55 +117,82 @@ TEST(Report, BlocksFoldedKeptAndOrdered) {
       {"an empty BYN entry stays", {{"BYN", {}}}, {block("BYN")}},
       {"BYN before USD",
        {{"USD", {.deposits = cash(200, 2)}}, {"BYN", {.withdraws = cash(100, 1)}}},
-       {block("BYN", [](auto& b) { b.withdraws = {1, {100}}; }),
-        block("USD", [](auto& b) { b.deposits = {2, {200}}; })}},
+       {block("BYN",
+              [](auto& b) {
+                b.withdraws = {1, {100}};
+              }),
+        block("USD",
+              [](auto& b) {
+                b.deposits = {2, {200}};
+              })}},
       {"others in the order of their codes",
        {{"USD", {.ch_withdraws = cash(1, 1)}}, {"EUR", {.ch_withdraws = cash(2, 1)}}},
-       {block("EUR", [](auto& b) { b.ch_withdraws = {1, {2}}; }),
-        block("USD", [](auto& b) { b.ch_withdraws = {1, {1}}; })}},
+       {block("EUR",
+              [](auto& b) {
+                b.ch_withdraws = {1, {2}};
+              }),
+        block("USD",
+              [](auto& b) {
+                b.ch_withdraws = {1, {1}};
+              })}},
       {"an orders block with zeros stays",
        {{"USD", {.orders = messages::OrdersAttributes{}}}},
        {block("USD", [](auto& b) { b.blocks.orders.emplace(); })}},
       {"order counters by name",
-       {{"BYN", {.orders = messages::OrdersAttributes{dav(900, 2), std::nullopt, dav(5, 1),
-                                                     std::nullopt, dav(6, 0x1000000)}}}},
-       {block("BYN", [](auto& b) {
-         b.blocks.orders.emplace();
-         b.blocks.orders->opened = {2, {900}};
-         b.blocks.orders->closed = {1, {5}};
-         b.blocks.orders->moved = {0, {6}};
-       })}},
+       {{"BYN",
+         {.orders = messages::OrdersAttributes{dav(900, 2), std::nullopt, dav(5, 1), std::nullopt,
+                                               dav(6, 0x1000000)}}}},
+       {block("BYN",
+              [](auto& b) {
+                b.blocks.orders.emplace();
+                b.blocks.orders->opened = {2, {900}};
+                b.blocks.orders->closed = {1, {5}};
+                b.blocks.orders->moved = {0, {6}};
+              })}},
       {"sales paid in USD make a USD block",
        {{"BYN", {.sales = paid_in_usd}}},
-       {block("BYN", [](auto& b) { b.sales_count = 3; }),
-        block("USD", [](auto& b) {
-          b.sales_cash = {500};
-          b.sales_cashless = {300};
-          b.sales_total = {800};
-        })},
+       {block("BYN", [](auto& b) { b.sales_count = 3; }), block("USD",
+                                                                [](auto& b) {
+                                                                  b.sales_cash = {500};
+                                                                  b.sales_cashless = {300};
+                                                                  b.sales_total = {800};
+                                                                })},
        3},
       {"refunds count only their own currency's payments",
        {{"BYN", {.refunds = refunded_at_home}}},
-       {block("BYN", [](auto& b) { b.refunds = {2, {90}}; })}},
+       {block("BYN",
+              [](auto& b) {
+                b.refunds = {2, {90}};
+              })}},
       {"a refund paid in USD alone makes no USD block",
        {{"BYN", {.refunds = refunded_in_usd}}},
-       {block("BYN", [](auto& b) { b.refunds = {2, {0}}; })}},
-      {"70,000 sales are 4,464", {{"BYN", {.sales = many_sales}}},
-       {block("BYN", [](auto& b) { b.sales_count = 4'464; })}, 4'464},
+       {block("BYN",
+              [](auto& b) {
+                b.refunds = {2, {0}};
+              })}},
+      {"70,000 sales are 4,464",
+       {{"BYN", {.sales = many_sales}}},
+       {block("BYN", [](auto& b) { b.sales_count = 4'464; })},
+       4'464},
       {"marking and third-party counts wrap in their widths",
        {{"BYN", {.sales = marked, .rollbacks = marked}}},
-       {block("BYN", [](auto& b) {
-         b.sales_si = {1, {10}};
-         b.sales_ukz = {2, {7}};
-         b.rollbacks_si_count = 1;
-         b.rollbacks_ukz_count = 2;
-         b.blocks.third_party.emplace();
-         b.blocks.third_party->sales = {1, {30}};
-         b.blocks.third_party->rollbacks = {1, {30}};
-       })}},
+       {block("BYN",
+              [](auto& b) {
+                b.sales_si = {1, {10}};
+                b.sales_ukz = {2, {7}};
+                b.rollbacks_si_count = 1;
+                b.rollbacks_ukz_count = 2;
+                b.blocks.third_party.emplace();
+                b.blocks.third_party->sales = {1, {30}};
+                b.blocks.third_party->rollbacks = {1, {30}};
+              })}},
       {"amounts add modulo 2^64",
-       {{"BYN", {.sales = minus_one_usd}}, {"USD", {.deposits = cash(5, 1), .sales = plus_one_usd}}},
-       {block("BYN"), block("USD", [](auto& b) { b.deposits = {1, {5}}; })}},
+       {{"BYN", {.sales = minus_one_usd}},
+        {"USD", {.deposits = cash(5, 1), .sales = plus_one_usd}}},
+       {block("BYN"), block("USD",
+                            [](auto& b) {
+                              b.deposits = {1, {5}};
+                            })}},
       {"a third party without values adds no block",
        {{"BYN", {.sales = third_party_groups_only}}},
        {block("BYN")}},
@@ -193,18 +222,25 @@ TEST(Report, WhatTheDocumentCannotHoldIsRefused) {
     const char* line;  // the diagnostic line; none when the report is written
   };
   DocumentAttributes paid_at_limit;
-  paid_at_limit.payments["BYN"] = PaymentsAttributes{dav(kAmountLimit - 1, 1), grouped(1), std::nullopt};
+  paid_at_limit.payments["BYN"] =
+      PaymentsAttributes{dav(kAmountLimit - 1, 1), grouped(1), std::nullopt};
   const Case cases[] = {
       {"an amount at the limit", {{"BYN", {.deposits = cash(kAmountLimit, 1)}}}, nullptr},
       {"a sales total at the limit", {{"BYN", {.sales = paid_at_limit}}}, nullptr},
-      {"an amount above the limit", {{"BYN", {.deposits = cash(kAmountLimit + 1, 1)}}},
-       "Failed to serialize Report: InvalidParam(\"Amount 54975581388800 exceeds the largest document amount "
+      {"an amount above the limit",
+       {{"BYN", {.deposits = cash(kAmountLimit + 1, 1)}}},
+       "Failed to serialize Report: InvalidParam(\"Amount 54975581388800 exceeds the largest "
+       "document amount "
        "54975581388799\")\n"},
-      {"a negative amount", {{"USD", {.withdraws = cash(-1, 1)}}},
-       "Failed to serialize Report: InvalidParam(\"Amount 18446744073709551615 exceeds the largest document "
+      {"a negative amount",
+       {{"USD", {.withdraws = cash(-1, 1)}}},
+       "Failed to serialize Report: InvalidParam(\"Amount 18446744073709551615 exceeds the largest "
+       "document "
        "amount 54975581388799\")\n"},
       {"255 blocks", currencies(255), nullptr},
-      {"256 blocks", currencies(256), "Failed to serialize Report: InvalidParam(\"List of 256 entries exceeds the 8-bit count\")\n"},
+      {"256 blocks", currencies(256),
+       "Failed to serialize Report: InvalidParam(\"List of 256 entries exceeds the 8-bit "
+       "count\")\n"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();

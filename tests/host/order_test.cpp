@@ -140,7 +140,8 @@ TEST(HostOrder, PreviousTotalDecidesTheCounter) {
   }
   auto same = make_request();
   same.set_prev_order_sum(1'500);
-  EXPECT_EQ(parse_ok(call_order(same)).attrs().SerializeAsString(), same.attrs().SerializeAsString());
+  EXPECT_EQ(parse_ok(call_order(same)).attrs().SerializeAsString(),
+            same.attrs().SerializeAsString());
 }
 
 TEST(HostOrder, ZeroTotalHasNoSumRecordButCountsTheOrder) {
@@ -210,7 +211,9 @@ TEST(HostOrder, Refusals) {
        [](qelcore::OrderRequest& r) { r.mutable_doc()->mutable_header()->set_currency(""); },
        "qel.core.receipt.currency"},
       {"closed shift",
-       [](qelcore::OrderRequest& r) { r.mutable_context()->mutable_shift_ctx()->mutable_closed_at(); },
+       [](qelcore::OrderRequest& r) {
+         r.mutable_context()->mutable_shift_ctx()->mutable_closed_at();
+       },
        "qel.core.receipt.shift.closed"},
       {"no time", [](qelcore::OrderRequest& r) { r.mutable_doc()->mutable_header()->clear_at(); },
        "qel.core.receipt.header.datetime"},
@@ -221,13 +224,16 @@ TEST(HostOrder, Refusals) {
        "qel.core.receipt.shift.24h"},
       {"no lines", [](qelcore::OrderRequest& r) { r.mutable_doc()->clear_items(); },
        "qel.core.receipt.items.empty"},
-      {"empty name", [](qelcore::OrderRequest& r) { r.mutable_doc()->mutable_items(1)->set_name(""); },
+      {"empty name",
+       [](qelcore::OrderRequest& r) { r.mutable_doc()->mutable_items(1)->set_name(""); },
        "qel.core.receipt.items.name.empty"},
       {"negative price",
        [](qelcore::OrderRequest& r) { r.mutable_doc()->mutable_items(1)->set_price(-1); },
        "qel.core.receipt.sum.overflow"},
       {"quantity above the bound",
-       [](qelcore::OrderRequest& r) { r.mutable_doc()->mutable_items(1)->set_quantity(16'777'215); },
+       [](qelcore::OrderRequest& r) {
+         r.mutable_doc()->mutable_items(1)->set_quantity(16'777'215);
+       },
        "qel.core.receipt.items.quantity.overflow"},
       {"quantity 0",
        [](qelcore::OrderRequest& r) { r.mutable_doc()->mutable_items(1)->set_quantity(0); },
@@ -270,8 +276,7 @@ TEST(HostOrder, Refusals) {
        },
        "qel.core.attrs.sum"},
       {"previous total beyond any amount",
-       [](qelcore::OrderRequest& r) { r.set_prev_order_sum(UINT64_MAX); },
-       "qel.core.attrs.sum"},
+       [](qelcore::OrderRequest& r) { r.set_prev_order_sum(UINT64_MAX); }, "qel.core.attrs.sum"},
   };
   for (const Case& k : cases) {
     auto req = make_request();

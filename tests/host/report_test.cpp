@@ -126,12 +126,14 @@ TEST(HostReport, RefusalsInTheirOrder) {
       // 2255-12-31 21:00:00 UTC is 2256-01-01 00:00 local: the document holds no such year.
       {"local closing year after 2255",
        [](qelcore::ReportRequest& r) { r.mutable_close_at()->set_seconds(9'025'246'800); },
-       "qel.core.shift.bin", "Failed to serialize Report: InvalidParam(\"Year out of range: 2256\")\n"},
+       "qel.core.shift.bin",
+       "Failed to serialize Report: InvalidParam(\"Year out of range: 2256\")\n"},
       {"four-byte currency with counters",
        [](qelcore::ReportRequest& r) {
          (*r.mutable_attrs())["EURO"].mutable_deposits()->mutable_cash()->set_count(1);
        },
-       "qel.core.shift.bin", "Failed to serialize Report: InvalidParam(\"Invalid currency name\")\n"},
+       "qel.core.shift.bin",
+       "Failed to serialize Report: InvalidParam(\"Invalid currency name\")\n"},
   };
   for (const Case& k : cases) {
     auto req = example_request();

@@ -18,7 +18,9 @@ namespace {
 // An order without a currency is an order in roubles.
 constexpr std::string_view kDefaultCurrency = "BYN";
 
-uint64_t modifier_value(const std::optional<Modifier>& m) { return m ? as_unsigned(m->modifier) : 0; }
+uint64_t modifier_value(const std::optional<Modifier>& m) {
+  return m ? as_unsigned(m->modifier) : 0;
+}
 
 // Amounts below the amount limit are non-negative Money; the order's own
 // modifiers, which get no bound, come back as the host sent them.
@@ -31,7 +33,8 @@ SaleCalculationsSums sums_of(uint64_t discounts, uint64_t markups, uint64_t sum)
 // through, then its VAT, its section and its computed values.
 Result<PricedLine, CoreError> price_order_line(Item& item) {
   QEL_TRY_ASSIGN(PricedLine line, price_line(item));
-  QEL_TRY_ASSIGN(const std::optional<uint64_t> vat, calc_item_vat(line.total, item.quantity, item.tax_rate));
+  QEL_TRY_ASSIGN(const std::optional<uint64_t> vat,
+                 calc_item_vat(line.total, item.quantity, item.tax_rate));
   drop_unkept_section(item);
   ItemCalculations& calc = item.calculations.emplace();
   calc.sum = static_cast<int64_t>(line.total);
@@ -62,9 +65,9 @@ Status<AttrsErrorKind> count_order(OrdersAttributes& attrs, std::optional<uint64
   // No counter sum can take a difference beyond the signed 64-bit range.
   if (difference > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
     return Err{AttrsErrorKind::Sum};
-  QEL_TRY_ASSIGN(*counter, add_counter(counter->value_or(DocumentAttributeValue{}),
-                                       {static_cast<int64_t>(difference), one_more, 0},
-                                       kOrderCounter));
+  QEL_TRY_ASSIGN(*counter,
+                 add_counter(counter->value_or(DocumentAttributeValue{}),
+                             {static_cast<int64_t>(difference), one_more, 0}, kOrderCounter));
   return ok_unit;
 }
 

@@ -30,7 +30,9 @@ void add_count(Count& to, int64_t count) {
   to = static_cast<Count>(to + static_cast<Count>(count));
 }
 
-uint64_t sum_of(const std::optional<DocumentAttributeValue>& v) { return v ? as_unsigned(v->sum) : 0; }
+uint64_t sum_of(const std::optional<DocumentAttributeValue>& v) {
+  return v ? as_unsigned(v->sum) : 0;
+}
 uint64_t sum_of(const std::optional<GroupedDocumentAttributeValues>& g) {
   return g ? sum_of(g->values) : 0;
 }
@@ -104,7 +106,8 @@ void fold_entry(BlockTable& table, const std::string& key, const DocumentsAttrib
     add_pair(o.moved, d.orders->moved);
   }
   const auto* sales_3p = d.sales && d.sales->_3party ? &d.sales->_3party->values : nullptr;
-  const auto* rollbacks_3p = d.rollbacks && d.rollbacks->_3party ? &d.rollbacks->_3party->values : nullptr;
+  const auto* rollbacks_3p =
+      d.rollbacks && d.rollbacks->_3party ? &d.rollbacks->_3party->values : nullptr;
   if ((sales_3p && *sales_3p) || (rollbacks_3p && *rollbacks_3p)) {
     converter::ThirdPartyCounters& t =
         b.blocks.third_party ? *b.blocks.third_party : b.blocks.third_party.emplace();
@@ -133,7 +136,8 @@ ReportBlocks fold_counters(const std::map<std::string, DocumentsAttributes>& att
     fold_entry(table, key, d);
     if (d.sales) add_count(out.sales_count, d.sales->count);
   }
-  for (auto& [currency, b] : table) b.sales_total.minor = b.sales_cashless.minor + b.sales_cash.minor;
+  for (auto& [currency, b] : table)
+    b.sales_total.minor = b.sales_cashless.minor + b.sales_cash.minor;
 
   if (const auto home = table.find(kHomeCurrency); home != table.end()) {
     out.blocks.push_back(std::move(home->second));
