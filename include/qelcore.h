@@ -8,7 +8,10 @@
  *   uint8_t status = qelcore_create_deposit(req, req_len, &out, &out_len);
  *
  *   In:  req, req_len   the request bytes; only read, never kept. req may be
- *                       NULL when req_len is 0 (an empty request).
+ *                       NULL when req_len is 0 (an empty request). A NULL req
+ *                       with a non-zero req_len, or a req_len that would run
+ *                       past the end of the address space, is answered with
+ *                       QELCORE_UNDECODABLE without reading the request.
  *   Out: *out, *out_len the response buffer, written for statuses 0 and 1 only.
  *
  * Status bytes:

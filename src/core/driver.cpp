@@ -1,5 +1,6 @@
 #include "core/driver.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -35,6 +36,19 @@ uint8_t reply_error(messages::CoreError error, uint8_t** out, size_t* out_len) {
 
 void report_decode_error(const messages::DecodeError& error) {
   write_diagnostic_line("Error decoding input: " + error.to_string());
+}
+
+bool request_readable(const uint8_t* req, size_t req_len) {
+  if (req_len == 0) return true;
+  if (req == nullptr) {
+    write_diagnostic_line("Error decoding input: null request of non-zero length");
+    return false;
+  }
+  if (reinterpret_cast<uintptr_t>(req) > UINTPTR_MAX - req_len) {
+    write_diagnostic_line("Error decoding input: request length passes the end of the address space");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qel::core
