@@ -14,15 +14,9 @@ constexpr uint8_t type_id_of() {
   return static_cast<uint8_t>(Layout<Doc>::type_id);
 }
 
-template <class Doc>
-size_t size_hint(const Doc& doc) {
-  if constexpr (requires { Layout<Doc>::size_hint(doc); }) return Layout<Doc>::size_hint(doc);
-  else return 64;
-}
-
 template <Record Doc>
 Result<std::vector<uint8_t>, CodecError> write_kind(const Doc& doc) {
-  BitWriter w(size_hint(doc));
+  BitWriter w(Layout<Doc>::size_hint(doc));  // room for the usual document
   w.write_u8(type_id_of<Doc>());
   QEL_TRY(record_write(w, doc));
   return std::move(w).take_bytes();
