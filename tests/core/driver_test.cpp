@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "common/date_time.hpp"
 #include "core/driver.hpp"
+#include "messages/shared.hpp"
 #include "qelcore.h"
 #include "support/wire_builder.hpp"
 
@@ -124,6 +126,35 @@ TEST(Driver, UndecodableRequestLeavesOutParametersAlone) {
             "(Deposit.sum, DepositRequest.doc)\n");
 }
 
+TEST(Driver, RequestThatNamesNoBytesIsRefusedUnread) {
+  static const uint8_t kOne = 0x0A;
+  struct Case {
+    const uint8_t* req;
+    size_t len;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, 1, "Error decoding input: null request of non-zero length\n"},
+      {nullptr, SIZE_MAX, "Error decoding input: null request of non-zero length\n"},
+      {&kOne, SIZE_MAX,
+       "Error decoding input: request length passes the end of the address space\n"},
+      {reinterpret_cast<const uint8_t*>(UINTPTR_MAX), 2,
+       "Error decoding input: request length passes the end of the address space\n"},
+  };
+  for (auto fn : {qelcore_create_deposit, qelcore_create_withdraw, qelcore_create_ch_withdraw}) {
+    for (const auto& c : cases) {
+      uint8_t sentinel = 0;
+      uint8_t* out = &sentinel;
+      size_t len = 12345;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(fn(c.req, c.len, &out, &len), QELCORE_UNDECODABLE);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+      EXPECT_EQ(out, &sentinel);
+      EXPECT_EQ(len, 12345u);
+    }
+  }
+}
+
 TEST(Driver, DecodingFailuresOfEachPart) {
   struct Case {
     ByteVec request;
@@ -234,6 +265,40 @@ TEST(Driver, OperationsNotYetAvailableAnswerTheInputError) {
     EXPECT_EQ(len, 68u);
     qelcore_free_buffer(out, len);
   }
+}
+
+// A request declares its required parts; one without diagnostic lines (as
+// the report's context and closing time) is refused without writing any.
+struct SilentRequest {
+  std::optional<messages::Context> context;
+  std::optional<messages::Timestamp> close_at;
+};
+
+}  // namespace
+}  // namespace qel::core
+
+template <>
+struct qel::messages::Schema<qel::core::SilentRequest> {
+  using R = qel::core::SilentRequest;
+  static constexpr std::string_view name = "SilentRequest";
+  static constexpr auto fields =
+      std::make_tuple(field<1>("context", &R::context), field<2>("close_at", &R::close_at));
+  static constexpr auto required =
+      std::make_tuple(required_part(&R::context), required_part(&R::close_at));
+};
+
+namespace qel::core {
+namespace {
+
+TEST(Driver, RequiredPartsWithoutDiagnosticLines) {
+  SilentRequest r;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(parts_present(r));
+  r.context.emplace();
+  EXPECT_FALSE(parts_present(r));
+  r.close_at.emplace();
+  EXPECT_TRUE(parts_present(r));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "common/money.hpp"
 #include "converter/docs.hpp"
 #include "core/attrs/cash_counter.hpp"
+#include "core/calculator/operation_tail.hpp"
 #include "core/cash_totals.hpp"
 #include "core/checks.hpp"
 
@@ -13,16 +15,7 @@ using namespace messages;
 
 namespace {
 
-// The amount bound: the largest amount the binary document holds.
-constexpr uint64_t kAmountBound = converter::kMaxDocAmount;
-
-Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
-
-// Amount comparisons against bounds treat both sides as unsigned, so that a
-// negative amount counts as above every non-negative bound.
-constexpr bool above(int64_t amount, int64_t bound) {
-  return static_cast<uint64_t>(amount) > static_cast<uint64_t>(bound);
-}
+Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 
 // The binary document of each cash document and the direction of its cash.
 template <class Doc>
@@ -46,26 +39,20 @@ struct CashKind<CardHolderWithdraw> {
 // The document: the context's device and next document numbers, the
 // header's cashier and currency, the local document time and the amount.
 template <class Doc>
-Result<Bytes, CoreError> write_document(const Context& ctx, const Header& header,
-                                        const DateTime& local_at, uint64_t amount) {
-  typename CashKind<Doc>::Bin bin{
+converter::QelDocument cash_document(const Context& ctx, const Header& header,
+                                     const DateTime& local_at, uint64_t amount) {
+  return typename CashKind<Doc>::Bin{
       converter::DocHeader{ctx.device_id, header.cashier, ctx.next_doc_number,
                            converter::DocDateTime::from_date_time(local_at), header.currency},
       converter::DocAmount{amount}};
-  auto bytes = converter::to_bytes(converter::QelDocument{std::move(bin)});
-  if (!bytes.ok()) return fail(ReceiptErrorKind::Encoding);
-  return std::move(bytes).value();
 }
 
 // What the three operations share once their own amount checks have passed
-// (the amount is then at least 0): the document, the cash totals, the counter
-// and the response.
+// (the amount is then at least 0): the operation tail with the cash counter.
 template <class Doc>
 Result<CashResponse<Doc>, CoreError> complete(CashRequest<Doc>& req, const HeaderTime& time) {
-  const Doc& doc = *req.doc;
-  const Header& header = *doc.header;
-  Context& ctx = *req.context;
-  const int64_t amount = doc.sum;
+  const Header& header = *req.doc->header;
+  const int64_t amount = req.doc->sum;
   // The common checks made sure that the local time exists.
   const DateTime local_at = *to_local_time(time.at);
 
@@ -76,26 +63,16 @@ Result<CashResponse<Doc>, CoreError> complete(CashRequest<Doc>& req, const Heade
   // error. Until then the document is written with a zero amount, so that
   // its other fields are checked at their place in the order; those bytes
   // are never returned.
-  const bool holdable = static_cast<uint64_t>(amount) <= kAmountBound;
-  const uint64_t written = holdable ? static_cast<uint64_t>(amount) : 0;
-  QEL_TRY_ASSIGN(Bytes bin, write_document<Doc>(ctx, header, local_at, written));
-
+  const bool holdable = as_unsigned(amount) <= kAmountLimit;
+  const uint64_t written = holdable ? as_unsigned(amount) : 0;
   const CashDelta delta{{header.currency, CashMove{CashKind<Doc>::direction * amount, 0}}};
-  auto totals = merge_cash_map(std::move(ctx.shift_ctx->attrs), delta);
-  if (!totals.ok()) return Err{CoreError::attrs(totals.error())};
-
-  if (auto counted = add_cash_operation(*req.attrs, amount); !counted.ok())
-    return Err{CoreError::attrs(counted.error())};
-  if (!holdable) return fail(ReceiptErrorKind::Encoding);
-
-  // The request ends with the call: its counter and document move into the response.
-  CashResponse<Doc> resp;
-  resp.shift_attrs = std::move(totals).value();
-  resp.attrs = std::move(req.attrs);
-  resp.doc = std::move(req.doc);
-  resp.bin = std::move(bin);
-  resp.total = amount;
-  return resp;
+  return complete_operation<CashResponse<Doc>>(
+      req, cash_document<Doc>(*req.context, header, local_at, written), delta, amount,
+      [&](CashInOutAttributes& attrs) -> Status<CoreError> {
+        QEL_TRY(add_cash_operation(attrs, amount));
+        if (!holdable) return fail(ReceiptErrorKind::Encoding);
+        return ok_unit;
+      });
 }
 
 }  // namespace
@@ -110,10 +87,10 @@ Result<WithdrawResponse, CoreError> create_withdraw(WithdrawRequest& req) {
   QEL_TRY_ASSIGN(const HeaderTime time,
                  check_header_and_shift(req.doc->header, *req.context, {.within_24h = false}));
   const int64_t amount = req.doc->sum;
-  // At most L - 1, unsigned: every negative amount fails too.
-  if (static_cast<uint64_t>(amount) >= kAmountBound) return fail(ReceiptErrorKind::SumOverflow);
+  // At most L - 1; every negative amount fails too.
+  if (as_unsigned(amount) >= kAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
   const int64_t cash = lookup_cash(*req.context, req.doc->header->currency);
-  if (above(amount, cash)) return fail(ReceiptErrorKind::CashIn);
+  if (amount_above(amount, cash)) return fail(ReceiptErrorKind::CashIn);
   // Later than 24 hours after the opening only the whole cash may be taken.
   if (beyond_shift_length(time.since_open) && amount != cash)
     return fail(ReceiptErrorKind::WithdrawAll);
@@ -123,8 +100,8 @@ Result<WithdrawResponse, CoreError> create_withdraw(WithdrawRequest& req) {
 Result<CardHolderWithdrawResponse, CoreError> create_ch_withdraw(CardHolderWithdrawRequest& req) {
   QEL_TRY_ASSIGN(const HeaderTime time, check_header_and_shift(req.doc->header, *req.context));
   const int64_t amount = req.doc->sum;
-  if (above(amount, req.context->ch_max_value)) return fail(ReceiptErrorKind::ClientWithdrawMax);
-  if (above(amount, lookup_cash(*req.context, req.doc->header->currency)))
+  if (amount_above(amount, req.context->ch_max_value)) return fail(ReceiptErrorKind::ClientWithdrawMax);
+  if (amount_above(amount, lookup_cash(*req.context, req.doc->header->currency)))
     return fail(ReceiptErrorKind::CashIn);
   if (amount < 0) return fail(ReceiptErrorKind::PaymentsArithmeticOverflow);
   return complete(req, time);
