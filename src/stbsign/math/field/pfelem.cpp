@@ -57,9 +57,40 @@ SInt sub_signed(const SInt& u, const SInt& w) {
   return SInt{u256_sub(w.mag, u.mag, flag), !u.neg};
 }
 
-PFElem sqr_n(PFElem x, int n) {
-  for (int i = 0; i < n; ++i) x = pfelem_sqr(x);
-  return x;
+// 189^-1 modulo 2^64, by Newton's iteration (each step doubles the correct bits).
+constexpr std::uint64_t inverse_189() {
+  std::uint64_t inv = 1;
+  for (int i = 0; i < 6; ++i) inv *= 2 - kPrimeDelta * inv;
+  return inv;
+}
+static_assert(inverse_189() * kPrimeDelta == 1);
+
+// x / 2^k modulo p for x < p and 0 < k < 64. Since p = -189 (mod 2^64),
+// m = x / 189 (mod 2^k) makes x + m p a multiple of 2^k, and
+// (x + m p) / 2^k is below p.
+U256 div_pow2(const U256& x, unsigned k) {
+  const std::uint64_t m = (x.limb[0] * inverse_189()) & ((std::uint64_t{1} << k) - 1);
+  // x + m p = x + m 2^256 - 189 m, five limbs
+  const u128 m189 = static_cast<u128>(m) * kPrimeDelta;
+  std::array<std::uint64_t, 5> w{};
+  unsigned char c = field_detail::subb(0, x.limb[0], static_cast<std::uint64_t>(m189), w[0]);
+  c = field_detail::subb(c, x.limb[1], static_cast<std::uint64_t>(m189 >> 64), w[1]);
+  c = field_detail::subb(c, x.limb[2], 0, w[2]);
+  c = field_detail::subb(c, x.limb[3], 0, w[3]);
+  w[4] = m - c;
+  U256 r;
+  for (std::size_t i = 0; i < 4; ++i) r.limb[i] = w[i] >> k | w[i + 1] << (64 - k);
+  return r;
+}
+
+// Divides the even u > 0 by its largest power of 2 and x by the same power modulo p.
+void make_odd(U256& u, U256& x) {
+  while ((u.limb[0] & 1) == 0) {
+    const unsigned k = u.limb[0] == 0 ? 63 : static_cast<unsigned>(__builtin_ctzll(u.limb[0]));
+    for (std::size_t i = 0; i < 3; ++i) u.limb[i] = u.limb[i] >> k | u.limb[i + 1] << (64 - k);
+    u.limb[3] >>= k;
+    x = div_pow2(x, k);
+  }
 }
 
 }  // namespace
@@ -101,26 +132,27 @@ PFElem pfelem_from_le_bytes(std::span<const std::uint8_t> bytes) {
 
 std::optional<PFElem> pfelem_inverse(const PFElem& x) {
   if (pfelem_is_zero(x)) return std::nullopt;
-  // p - 2 = 2^256 - 191: 248 one bits followed by the byte 0x41.
-  // xk below is x^(2^k - 1).
-  const PFElem x1 = x;
-  const PFElem x2 = pfelem_mul(pfelem_sqr(x1), x1);
-  const PFElem x4 = pfelem_mul(sqr_n(x2, 2), x2);
-  const PFElem x8 = pfelem_mul(sqr_n(x4, 4), x4);
-  const PFElem x16 = pfelem_mul(sqr_n(x8, 8), x8);
-  const PFElem x32 = pfelem_mul(sqr_n(x16, 16), x16);
-  const PFElem x64 = pfelem_mul(sqr_n(x32, 32), x32);
-  const PFElem x128 = pfelem_mul(sqr_n(x64, 64), x64);
-  const PFElem x192 = pfelem_mul(sqr_n(x128, 64), x64);
-  const PFElem x224 = pfelem_mul(sqr_n(x192, 32), x32);
-  const PFElem x240 = pfelem_mul(sqr_n(x224, 16), x16);
-  const PFElem x248 = pfelem_mul(sqr_n(x240, 8), x8);
-  // Then the bits of 0x41 = 0100 0001: square 6 times after the leading 01, etc.
-  PFElem r = sqr_n(x248, 2);
-  r = pfelem_mul(r, x1);  // bits "01"
-  r = sqr_n(r, 6);
-  r = pfelem_mul(r, x1);  // bits "000001"
-  return r;
+  // Binary extended Euclid, variable-time (the values are public), with
+  // x1 a = u and x2 a = v (mod p) throughout: the larger of the odd u, v loses
+  // the smaller, and the difference is made odd again, until u = v = gcd = 1.
+  U256 u = x.value, v = kPrime;
+  U256 x1 = u256_from_u64(1), x2;
+  make_odd(u, x1);
+  for (;;) {
+    const int c = u256_cmp(u, v);
+    if (c == 0) break;
+    std::uint64_t borrow = 0;
+    if (c > 0) {
+      u = u256_sub(u, v, borrow);
+      x1 = pfelem_sub(PFElem{x1}, PFElem{x2}).value;
+      make_odd(u, x1);
+    } else {
+      v = u256_sub(v, u, borrow);
+      x2 = pfelem_sub(PFElem{x2}, PFElem{x1}).value;
+      make_odd(v, x2);
+    }
+  }
+  return PFElem{x1};
 }
 
 std::pair<SInt, SInt> egcd_step(const U256& quotient, const std::pair<SInt, SInt>& uv) {
