@@ -98,6 +98,7 @@ bool point_on_curve(const Curve& curve, const PFElem& x, const PFElem& y) {
 namespace {
 
 using field_detail::add_lazy;
+using field_detail::mul_small_lazy;
 using field_detail::sub_lazy;
 
 [[gnu::always_inline]] inline U256 twice_lazy(const U256& a) { return add_lazy(a, a); }
@@ -124,20 +125,16 @@ struct SharedZTable {
 
 template <class M>
 struct Fast {
-  // dbl-2001-b: 3M + 5S.
+  // dbl-2001-b with Z3 = 2 Y Z: 4M + 4S, the small multiples in one pass each.
   static Jac dbl(const Jac& p) {
     if (p.inf || lazy_is_zero(p.Y)) return Jac{};
     const U256 delta = M::sqr(p.Z);
     const U256 gamma = M::sqr(p.Y);
-    const U256 beta = M::mul(p.X, gamma);
-    U256 alpha = M::mul(sub_lazy(p.X, delta), add_lazy(p.X, delta));
-    alpha = add_lazy(twice_lazy(alpha), alpha);
-    const U256 beta4 = twice_lazy(twice_lazy(beta));
+    const U256 beta4 = mul_small_lazy(M::mul(p.X, gamma), 4);
+    const U256 alpha = mul_small_lazy(M::mul(sub_lazy(p.X, delta), add_lazy(p.X, delta)), 3);
     const U256 x3 = sub_lazy(M::sqr(alpha), twice_lazy(beta4));
-    const U256 z3 = sub_lazy(sub_lazy(M::sqr(add_lazy(p.Y, p.Z)), gamma), delta);
-    const U256 g2 = M::sqr(gamma);
-    const U256 y3 =
-        sub_lazy(M::mul(alpha, sub_lazy(beta4, x3)), twice_lazy(twice_lazy(twice_lazy(g2))));
+    const U256 z3 = twice_lazy(M::mul(p.Y, p.Z));
+    const U256 y3 = sub_lazy(M::mul(alpha, sub_lazy(beta4, x3)), mul_small_lazy(M::sqr(gamma), 8));
     return Jac{x3, y3, z3, false};
   }
 

@@ -83,14 +83,29 @@ U256 div_pow2(const U256& x, unsigned k) {
   return r;
 }
 
-// Divides the even u > 0 by its largest power of 2 and x by the same power modulo p.
-void make_odd(U256& u, U256& x) {
-  while ((u.limb[0] & 1) == 0) {
-    const unsigned k = u.limb[0] == 0 ? 63 : static_cast<unsigned>(__builtin_ctzll(u.limb[0]));
-    for (std::size_t i = 0; i < 3; ++i) u.limb[i] = u.limb[i] >> k | u.limb[i + 1] << (64 - k);
-    u.limb[3] >>= k;
-    x = div_pow2(x, k);
-  }
+// The number of trailing zero bits of the even u > 0, at most 63.
+unsigned even_shift(const U256& u) {
+  return u.limb[0] == 0 ? 63 : static_cast<unsigned>(__builtin_ctzll(u.limb[0]));
+}
+
+// u >> k for 0 < k < 64.
+void shift_right(U256& u, unsigned k) {
+  for (std::size_t i = 0; i < 3; ++i) u.limb[i] = u.limb[i] >> k | u.limb[i + 1] << (64 - k);
+  u.limb[3] >>= k;
+}
+
+// The cofactors of the inversion, below 2p: five limbs.
+using Cofactor = std::array<std::uint64_t, 5>;
+
+// a << k for 0 < k < 64.
+void shift_left(Cofactor& a, unsigned k) {
+  for (std::size_t i = 4; i > 0; --i) a[i] = a[i] << k | a[i - 1] >> (64 - k);
+  a[0] <<= k;
+}
+
+void add_to(Cofactor& a, const Cofactor& b) {
+  unsigned char c = 0;
+  for (std::size_t i = 0; i < 5; ++i) c = field_detail::addc(c, a[i], b[i], a[i]);
 }
 
 }  // namespace
@@ -132,27 +147,52 @@ PFElem pfelem_from_le_bytes(std::span<const std::uint8_t> bytes) {
 
 std::optional<PFElem> pfelem_inverse(const PFElem& x) {
   if (pfelem_is_zero(x)) return std::nullopt;
-  // Binary extended Euclid, variable-time (the values are public), with
-  // x1 a = u and x2 a = v (mod p) throughout: the larger of the odd u, v loses
-  // the smaller, and the difference is made odd again, until u = v = gcd = 1.
-  U256 u = x.value, v = kPrime;
-  U256 x1 = u256_from_u64(1), x2;
-  make_odd(u, x1);
-  for (;;) {
-    const int c = u256_cmp(u, v);
-    if (c == 0) break;
+  // Kaliski's almost inverse, variable-time (the values are public): with
+  // s u + r v = p throughout, the larger of the odd u, v loses the smaller and
+  // is halved, runs of halvings taken a word's trailing zeros at a time, until
+  // v = 0; then p - r = x^-1 2^k (mod p) with r below 2p, and k halvings
+  // modulo p remain.
+  U256 u = kPrime, v = x.value;
+  Cofactor r{}, s{1, 0, 0, 0, 0};
+  unsigned k = 0;
+  while (!u256_is_zero(v)) {
     std::uint64_t borrow = 0;
-    if (c > 0) {
+    if ((u.limb[0] & 1) == 0) {
+      const unsigned t = even_shift(u);
+      shift_right(u, t);
+      shift_left(s, t);
+      k += t;
+    } else if ((v.limb[0] & 1) == 0) {
+      const unsigned t = even_shift(v);
+      shift_right(v, t);
+      shift_left(r, t);
+      k += t;
+    } else if (u256_cmp(u, v) > 0) {
       u = u256_sub(u, v, borrow);
-      x1 = pfelem_sub(PFElem{x1}, PFElem{x2}).value;
-      make_odd(u, x1);
+      shift_right(u, 1);
+      add_to(r, s);
+      shift_left(s, 1);
+      ++k;
     } else {
       v = u256_sub(v, u, borrow);
-      x2 = pfelem_sub(PFElem{x2}, PFElem{x1}).value;
-      make_odd(v, x2);
+      shift_right(v, 1);
+      add_to(s, r);
+      shift_left(r, 1);
+      ++k;
     }
   }
-  return PFElem{x1};
+  // r mod p: r is below 2p, so one subtraction of p at most.
+  U256 rr{{r[0], r[1], r[2], r[3]}};
+  std::uint64_t borrow = 0;
+  const U256 less = u256_sub(rr, kPrime, borrow);
+  if (r[4] != 0 || borrow == 0) rr = less;
+  U256 inv = u256_sub(kPrime, rr, borrow);
+  for (; k > 0;) {
+    const unsigned t = k < 63 ? k : 63;
+    inv = div_pow2(inv, t);
+    k -= t;
+  }
+  return PFElem{inv};
 }
 
 std::pair<SInt, SInt> egcd_step(const U256& quotient, const std::pair<SInt, SInt>& uv) {

@@ -284,6 +284,25 @@ namespace field_detail {
   return d;
 }
 
+// a * c for a below 2^256 and a small c (below 2^32), lazily reduced like
+// add_lazy: one pass of products and one fold of the top limb times 189.
+[[gnu::always_inline]] inline constexpr U256 mul_small_lazy(const U256& a, std::uint32_t c) {
+  U256 r;
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const u128 t = static_cast<u128>(a.limb[i]) * c + carry;
+    r.limb[i] = static_cast<std::uint64_t>(t);
+    carry = static_cast<std::uint64_t>(t >> 64);
+  }
+  // carry * 189 is below 2^40; a carry out leaves r below 2^40, so adding 189 cannot carry.
+  unsigned char k = addc(0, r.limb[0], carry * kPrimeDelta, r.limb[0]);
+  k = addc(k, r.limb[1], 0, r.limb[1]);
+  k = addc(k, r.limb[2], 0, r.limb[2]);
+  k = addc(k, r.limb[3], 0, r.limb[3]);
+  r.limb[0] += (0 - static_cast<std::uint64_t>(k)) & kPrimeDelta;
+  return r;
+}
+
 // The eight-limb value t folded below 2^256 with 2^256 = 189: congruent to t
 // modulo p, but possibly in [p, 2^256). No branches.
 [[gnu::always_inline]] inline constexpr U256 reduce_wide_lazy(const std::array<std::uint64_t, 8>& t) {
@@ -406,7 +425,7 @@ constexpr PFElem pfelem_halve(const PFElem& x) {
   return PFElem{v};
 }
 
-// The inverse of x, by a variable-time binary extended Euclid; nothing for x = 0.
+// The inverse of x, by a variable-time binary algorithm; nothing for x = 0.
 std::optional<PFElem> pfelem_inverse(const PFElem& x);
 
 // ---------------------------------------------------------------------------
