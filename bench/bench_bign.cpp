@@ -115,10 +115,10 @@ double thread_cpu_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Microseconds of CPU time per verification over about three seconds; CPU time,
+// Microseconds of CPU time per verification over about `seconds`; CPU time,
 // as `openssl speed` counts by default, so that time given to other processes
 // on a shared machine counts for neither side.
-double time_verify_us() {
+double time_verify_us(double seconds) {
   const double start = thread_cpu_seconds();
   std::size_t n = 0;
   double elapsed = 0;
@@ -126,7 +126,7 @@ double time_verify_us() {
     for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(verify_once());
     n += 100;
     elapsed = thread_cpu_seconds() - start;
-  } while (elapsed < 3.0);
+  } while (elapsed < seconds);
   return elapsed * 1e6 / static_cast<double>(n);
 }
 
@@ -174,8 +174,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!compare) return 0;
-  const double ours = time_verify_us();
+  // Half of our time before OpenSSL's run and half after, so that a drift of
+  // the shared machine's speed during the run weighs on both sides alike.
+  const double before = time_verify_us(1.5);
   const double rate = openssl_p256_verifies_per_s();
+  const double ours = (before + time_verify_us(1.5)) / 2;
   std::printf("bign_verify (%s multiplication): %.1f us per verification\n",
               qel::stbsign::mul_path_of_cpu() == MulPath::adx ? "adx" : "portable", ours);
   if (rate <= 0) {
