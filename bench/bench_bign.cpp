@@ -94,6 +94,17 @@ BENCHMARK(BM_BignVerify)
     ->Arg(static_cast<int>(MulPath::portable))
     ->Arg(static_cast<int>(MulPath::adx));
 
+// The field inversion that gives the affine x of the sum, on a chain of values.
+void BM_FieldInverse(benchmark::State& state) {
+  qel::stbsign::PFElem x = qel::stbsign::pfelem_new(qel::stbsign::curve_gy());
+  const qel::stbsign::PFElem one = qel::stbsign::pfelem_new(std::int64_t{1});
+  for (auto _ : state) {
+    x = qel::stbsign::pfelem_add(*qel::stbsign::pfelem_inverse(x), one);
+    benchmark::DoNotOptimize(x);
+  }
+}
+BENCHMARK(BM_FieldInverse);
+
 void BM_BeltHash(benchmark::State& state) {
   std::vector<std::uint8_t> msg(static_cast<std::size_t>(state.range(0)));
   for (std::size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<std::uint8_t>(i * 131 + 7);
