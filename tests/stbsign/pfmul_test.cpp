@@ -120,5 +120,27 @@ TEST(PfelemInverse, BoundaryValues) {
   }
 }
 
+// Small values, powers of two and their distances to p, and random ones: the
+// inversion's batches end at every word length.
+TEST(PfelemInverse, StructuredAndRandomValues) {
+  const PFElem one = pfelem_new(std::int64_t{1});
+  std::vector<PFElem> vals;
+  for (std::int64_t v = 1; v < 300; ++v) vals.push_back(pfelem_new(v));
+  for (unsigned i = 0; i < 256; ++i) {
+    U256 t;
+    t.limb[i / 64] = std::uint64_t{1} << (i % 64);
+    vals.push_back(pfelem_new(t));
+    vals.push_back(pfelem_sub(PFElem{}, pfelem_new(t)));
+  }
+  std::mt19937_64 rng(43);
+  for (int i = 0; i < 1000; ++i) vals.push_back(pfelem_new(U256{{rng(), rng(), rng(), rng()}}));
+  for (const PFElem& x : vals) {
+    const auto inv = pfelem_inverse(x);
+    ASSERT_TRUE(inv.has_value());
+    EXPECT_LT(u256_cmp(inv->value, kPrime), 0);
+    EXPECT_EQ(pfelem_mul(x, *inv), one) << u256_to_le_bytes(x.value)[0];
+  }
+}
+
 }  // namespace
 }  // namespace qel::stbsign

@@ -57,57 +57,6 @@ SInt sub_signed(const SInt& u, const SInt& w) {
   return SInt{u256_sub(w.mag, u.mag, flag), !u.neg};
 }
 
-// 189^-1 modulo 2^64, by Newton's iteration (each step doubles the correct bits).
-constexpr std::uint64_t inverse_189() {
-  std::uint64_t inv = 1;
-  for (int i = 0; i < 6; ++i) inv *= 2 - kPrimeDelta * inv;
-  return inv;
-}
-static_assert(inverse_189() * kPrimeDelta == 1);
-
-// x / 2^k modulo p for x < p and 0 < k < 64. Since p = -189 (mod 2^64),
-// m = x / 189 (mod 2^k) makes x + m p a multiple of 2^k, and
-// (x + m p) / 2^k is below p.
-U256 div_pow2(const U256& x, unsigned k) {
-  const std::uint64_t m = (x.limb[0] * inverse_189()) & ((std::uint64_t{1} << k) - 1);
-  // x + m p = x + m 2^256 - 189 m, five limbs
-  const u128 m189 = static_cast<u128>(m) * kPrimeDelta;
-  std::array<std::uint64_t, 5> w{};
-  unsigned char c = field_detail::subb(0, x.limb[0], static_cast<std::uint64_t>(m189), w[0]);
-  c = field_detail::subb(c, x.limb[1], static_cast<std::uint64_t>(m189 >> 64), w[1]);
-  c = field_detail::subb(c, x.limb[2], 0, w[2]);
-  c = field_detail::subb(c, x.limb[3], 0, w[3]);
-  w[4] = m - c;
-  U256 r;
-  for (std::size_t i = 0; i < 4; ++i) r.limb[i] = w[i] >> k | w[i + 1] << (64 - k);
-  return r;
-}
-
-// The number of trailing zero bits of the even u > 0, at most 63.
-unsigned even_shift(const U256& u) {
-  return u.limb[0] == 0 ? 63 : static_cast<unsigned>(__builtin_ctzll(u.limb[0]));
-}
-
-// u >> k for 0 < k < 64.
-void shift_right(U256& u, unsigned k) {
-  for (std::size_t i = 0; i < 3; ++i) u.limb[i] = u.limb[i] >> k | u.limb[i + 1] << (64 - k);
-  u.limb[3] >>= k;
-}
-
-// The cofactors of the inversion, below 2p: five limbs.
-using Cofactor = std::array<std::uint64_t, 5>;
-
-// a << k for 0 < k < 64.
-void shift_left(Cofactor& a, unsigned k) {
-  for (std::size_t i = 4; i > 0; --i) a[i] = a[i] << k | a[i - 1] >> (64 - k);
-  a[0] <<= k;
-}
-
-void add_to(Cofactor& a, const Cofactor& b) {
-  unsigned char c = 0;
-  for (std::size_t i = 0; i < 5; ++i) c = field_detail::addc(c, a[i], b[i], a[i]);
-}
-
 }  // namespace
 
 std::pair<U256, U256> u256_divmod(const U256& a, const U256& m) {
@@ -143,56 +92,6 @@ PFElem pfelem_from_le_bytes(std::span<const std::uint8_t> bytes) {
     v = pfelem_new(w).value;
   }
   return PFElem{v};
-}
-
-std::optional<PFElem> pfelem_inverse(const PFElem& x) {
-  if (pfelem_is_zero(x)) return std::nullopt;
-  // Kaliski's almost inverse, variable-time (the values are public): with
-  // s u + r v = p throughout, the larger of the odd u, v loses the smaller and
-  // is halved, runs of halvings taken a word's trailing zeros at a time, until
-  // v = 0; then p - r = x^-1 2^k (mod p) with r below 2p, and k halvings
-  // modulo p remain.
-  U256 u = kPrime, v = x.value;
-  Cofactor r{}, s{1, 0, 0, 0, 0};
-  unsigned k = 0;
-  while (!u256_is_zero(v)) {
-    std::uint64_t borrow = 0;
-    if ((u.limb[0] & 1) == 0) {
-      const unsigned t = even_shift(u);
-      shift_right(u, t);
-      shift_left(s, t);
-      k += t;
-    } else if ((v.limb[0] & 1) == 0) {
-      const unsigned t = even_shift(v);
-      shift_right(v, t);
-      shift_left(r, t);
-      k += t;
-    } else if (u256_cmp(u, v) > 0) {
-      u = u256_sub(u, v, borrow);
-      shift_right(u, 1);
-      add_to(r, s);
-      shift_left(s, 1);
-      ++k;
-    } else {
-      v = u256_sub(v, u, borrow);
-      shift_right(v, 1);
-      add_to(s, r);
-      shift_left(r, 1);
-      ++k;
-    }
-  }
-  // r mod p: r is below 2p, so one subtraction of p at most.
-  U256 rr{{r[0], r[1], r[2], r[3]}};
-  std::uint64_t borrow = 0;
-  const U256 less = u256_sub(rr, kPrime, borrow);
-  if (r[4] != 0 || borrow == 0) rr = less;
-  U256 inv = u256_sub(kPrime, rr, borrow);
-  for (; k > 0;) {
-    const unsigned t = k < 63 ? k : 63;
-    inv = div_pow2(inv, t);
-    k -= t;
-  }
-  return PFElem{inv};
 }
 
 std::pair<SInt, SInt> egcd_step(const U256& quotient, const std::pair<SInt, SInt>& uv) {

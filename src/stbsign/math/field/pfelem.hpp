@@ -425,7 +425,7 @@ constexpr PFElem pfelem_halve(const PFElem& x) {
   return PFElem{v};
 }
 
-// The inverse of x, by a variable-time binary algorithm; nothing for x = 0.
+// The inverse of x, by variable-time safegcd (pfinverse.cpp); nothing for x = 0.
 std::optional<PFElem> pfelem_inverse(const PFElem& x);
 
 // ---------------------------------------------------------------------------
