@@ -83,9 +83,9 @@ constexpr const std::array<Word, 256>& table_at(std::size_t off) {
 // G sits on the critical path of belt-hash, so on x86-64 an inline-assembly form
 // keeps its chain short: t enters the xor tree at the first level (t ^ T[b0] ^
 // T[b2] against T[b1] ^ T[b3]), so that the two bytes that need a shift first
-// are looked up while the other two are combined, and the result is ready one
-// xor after the last lookup. The portable form serves elsewhere and in constant
-// evaluation.
+// are looked up while the other two are combined, and the result is ready two
+// xors after the last lookup instead of three. The portable form serves
+// elsewhere and in constant evaluation.
 template <std::size_t D0, std::size_t D1, std::size_t D2, std::size_t D3>
 constexpr Word g_xor(Word t, Word u) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -219,7 +219,8 @@ namespace belt_detail {
 // s ^= sigma1(x || h), h = sigma2(x || h).
 void hash_blocks(const std::uint8_t* p, std::size_t blocks, std::array<Word, 8>& h, BeltBlock& s);
 
-// Overwrites a key copy with zero bytes in a way the compiler keeps.
+// Overwrites key material or hashing state with zero bytes in a way the
+// compiler keeps.
 void wipe(void* p, std::size_t n);
 
 }  // namespace belt_detail
