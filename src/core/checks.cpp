@@ -13,7 +13,7 @@ constexpr size_t kMaxCashierChars = 32;
 constexpr int64_t kMaxShiftSeconds = 86400;
 constexpr uint32_t kLocalOffsetSeconds = 10800;
 
-Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
+Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 }  // namespace
 
 size_t count_chars(std::string_view utf8) {

@@ -39,20 +39,21 @@ uint8_t reply_error(messages::CoreError error, uint8_t** out, size_t* out_len);
 
 void report_decode_error(const messages::DecodeError& error);
 
-// Presence of the three parts of a request, in the order doc, context, attrs;
-// the first one missing is reported on standard error.
-template <class Request>
-bool parts_present(const Request& r) {
-  if constexpr (requires { r.doc; r.context; r.attrs; }) {
-    if (!r.doc) return write_diagnostic_line("Missing $req.doc"), false;
-    if (!r.context) return write_diagnostic_line("Missing $req.ctx"), false;
-    if (!r.attrs) return write_diagnostic_line("Missing $req.attrs"), false;
-  }
-  return true;
+// Presence of the required parts its Schema declares, in their order; the
+// first one missing writes its diagnostic line, if it has one.
+template <messages::Request R>
+bool parts_present(const R& r) {
+  const auto present = [&](const auto& part) {
+    if (r.*part.member) return true;
+    if (!part.missing_line.empty()) write_diagnostic_line(part.missing_line);
+    return false;
+  };
+  return std::apply([&](const auto&... part) { return (present(part) && ...); },
+                    messages::Schema<R>::required);
 }
 
 // Runs one operation: `op(request)` returns Result<Response, CoreError>.
-template <class Request, class Op>
+template <messages::Request Request, class Op>
 uint8_t run_operation(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len,
                       Op&& op) noexcept {
   Request request{};

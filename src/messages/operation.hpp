@@ -40,6 +40,7 @@ struct Schema<OperationRequest<Doc, Attrs>> {
   static constexpr std::string_view name = OperationNames<Doc>::request;
   static constexpr auto fields = std::make_tuple(
       field<1>("context", &R::context), field<2>("doc", &R::doc), field<3>("attrs", &R::attrs));
+  static constexpr auto required = document_request_parts<R>();
 };
 
 // Field 5 of the responses, where they have one, is always empty and so never declared.

@@ -339,6 +339,36 @@ constexpr OneofField<N, I, M, Var> oneof(std::string_view name, Var M::*member) 
   return {name, member};
 }
 
+// ---- required parts of a request --------------------------------------------
+
+// A sub-message a request must carry, and the diagnostic line its absence
+// writes (none when empty). A request's Schema lists its required parts, in
+// the order they are checked, as `required`:
+//
+//   static constexpr auto required = document_request_parts<R>();
+template <class M, class T>
+struct RequiredPart {
+  std::optional<T> M::*member;
+  std::string_view missing_line;
+};
+
+template <class M, class T>
+constexpr RequiredPart<M, T> required_part(std::optional<T> M::*member,
+                                           std::string_view missing_line = {}) {
+  return {member, missing_line};
+}
+
+// The parts of every request that carries a document: doc, context, attrs.
+template <class R>
+constexpr auto document_request_parts() {
+  return std::make_tuple(required_part(&R::doc, "Missing $req.doc"),
+                         required_part(&R::context, "Missing $req.ctx"),
+                         required_part(&R::attrs, "Missing $req.attrs"));
+}
+
+template <class T>
+concept Request = Message<T> && requires { Schema<T>::required; };
+
 // ---- the generic message functions -----------------------------------------
 
 // Reads the fields of `m` until `end`; `budget` is the nesting budget of these fields.

@@ -12,22 +12,8 @@
 #include <vector>
 
 #include "messages/cash.hpp"
+#include "messages/errors.hpp"
 #include "qelcore.h"
-
-namespace qel::messages {
-namespace {
-struct TestErrorReply {
-  std::string key;
-  std::string message;
-};
-}  // namespace
-template <>
-struct Schema<TestErrorReply> {
-  static constexpr std::string_view name = "ErrorReply";
-  static constexpr auto fields = std::make_tuple(field<1>("key", &TestErrorReply::key),
-                                                 field<2>("message", &TestErrorReply::message));
-};
-}  // namespace qel::messages
 
 namespace qel::core {
 namespace {
@@ -95,7 +81,7 @@ Outcome<Doc> run(const CashRequest<Doc>& req) {
     o.response.emplace();
     EXPECT_TRUE(decode_message(out, len, *o.response).ok());
   } else if (o.status == QELCORE_ERROR) {
-    TestErrorReply reply;
+    ErrorReply reply;
     EXPECT_TRUE(decode_message(out, len, reply).ok());
     o.key = reply.key;
   }

@@ -7,6 +7,7 @@
 
 #include "common/date_time.hpp"
 #include "core/driver.hpp"
+#include "messages/shared.hpp"
 #include "qelcore.h"
 #include "support/wire_builder.hpp"
 
@@ -234,6 +235,40 @@ TEST(Driver, OperationsNotYetAvailableAnswerTheInputError) {
     EXPECT_EQ(len, 68u);
     qelcore_free_buffer(out, len);
   }
+}
+
+// A request declares its required parts; one without diagnostic lines (as
+// the report's context and closing time) is refused without writing any.
+struct SilentRequest {
+  std::optional<messages::Context> context;
+  std::optional<messages::Timestamp> close_at;
+};
+
+}  // namespace
+}  // namespace qel::core
+
+template <>
+struct qel::messages::Schema<qel::core::SilentRequest> {
+  using R = qel::core::SilentRequest;
+  static constexpr std::string_view name = "SilentRequest";
+  static constexpr auto fields =
+      std::make_tuple(field<1>("context", &R::context), field<2>("close_at", &R::close_at));
+  static constexpr auto required =
+      std::make_tuple(required_part(&R::context), required_part(&R::close_at));
+};
+
+namespace qel::core {
+namespace {
+
+TEST(Driver, RequiredPartsWithoutDiagnosticLines) {
+  SilentRequest r;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(parts_present(r));
+  r.context.emplace();
+  EXPECT_FALSE(parts_present(r));
+  r.close_at.emplace();
+  EXPECT_TRUE(parts_present(r));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

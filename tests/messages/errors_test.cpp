@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/result.hpp"
 #include "messages/errors.hpp"
 
 namespace qel::messages {
@@ -111,6 +112,19 @@ TEST(ErrorCatalogue, LookAlikeTexts) {
             std::string::npos);
   EXPECT_NE(describe_error(CoreError::receipt(ReceiptErrorKind::ShiftClosed)).message,
             describe_error(CoreError::shift(ShiftErrorKind::Closed)).message);
+}
+
+// The kinds of every category convert to CoreError where a Result of it is
+// returned, keeping their category and number.
+TEST(ErrorCatalogue, KindsConvertIntoCoreError) {
+  const auto carry = [](auto kind) -> Result<Unit, CoreError> {
+    QEL_TRY((Status<decltype(kind)>(Err{kind})));
+    return ok_unit;
+  };
+  EXPECT_EQ(carry(AttrsErrorKind::Count).error(), (CoreError{ErrorCategory::Attrs, 3}));
+  EXPECT_EQ(carry(ShiftErrorKind::Bin).error(), (CoreError{ErrorCategory::Shift, 3}));
+  EXPECT_EQ(carry(ReceiptErrorKind::ItemsTaxrateUnknown).error(),
+            (CoreError{ErrorCategory::Receipt, 36}));
 }
 
 }  // namespace

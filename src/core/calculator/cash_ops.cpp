@@ -4,6 +4,7 @@
 
 #include "converter/docs.hpp"
 #include "core/attrs/cash_counter.hpp"
+#include "core/calculator/operation_tail.hpp"
 #include "core/cash_totals.hpp"
 #include "core/checks.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 // The amount bound: the largest amount the binary document holds.
 constexpr uint64_t kAmountBound = converter::kMaxDocAmount;
 
-Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
+Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 
 // Amount comparisons against bounds treat both sides as unsigned, so that a
 // negative amount counts as above every non-negative bound.
@@ -46,26 +47,20 @@ struct CashKind<CardHolderWithdraw> {
 // The document: the context's device and next document numbers, the
 // header's cashier and currency, the local document time and the amount.
 template <class Doc>
-Result<Bytes, CoreError> write_document(const Context& ctx, const Header& header,
-                                        const DateTime& local_at, uint64_t amount) {
-  typename CashKind<Doc>::Bin bin{
+converter::QelDocument cash_document(const Context& ctx, const Header& header,
+                                     const DateTime& local_at, uint64_t amount) {
+  return typename CashKind<Doc>::Bin{
       converter::DocHeader{ctx.device_id, header.cashier, ctx.next_doc_number,
                            converter::DocDateTime::from_date_time(local_at), header.currency},
       converter::DocAmount{amount}};
-  auto bytes = converter::to_bytes(converter::QelDocument{std::move(bin)});
-  if (!bytes.ok()) return fail(ReceiptErrorKind::Encoding);
-  return std::move(bytes).value();
 }
 
 // What the three operations share once their own amount checks have passed
-// (the amount is then at least 0): the document, the cash totals, the counter
-// and the response.
+// (the amount is then at least 0): the operation tail with the cash counter.
 template <class Doc>
 Result<CashResponse<Doc>, CoreError> complete(CashRequest<Doc>& req, const HeaderTime& time) {
-  const Doc& doc = *req.doc;
-  const Header& header = *doc.header;
-  Context& ctx = *req.context;
-  const int64_t amount = doc.sum;
+  const Header& header = *req.doc->header;
+  const int64_t amount = req.doc->sum;
   // The common checks made sure that the local time exists.
   const DateTime local_at = *to_local_time(time.at);
 
@@ -78,24 +73,14 @@ Result<CashResponse<Doc>, CoreError> complete(CashRequest<Doc>& req, const Heade
   // are never returned.
   const bool holdable = static_cast<uint64_t>(amount) <= kAmountBound;
   const uint64_t written = holdable ? static_cast<uint64_t>(amount) : 0;
-  QEL_TRY_ASSIGN(Bytes bin, write_document<Doc>(ctx, header, local_at, written));
-
   const CashDelta delta{{header.currency, CashMove{CashKind<Doc>::direction * amount, 0}}};
-  auto totals = merge_cash_map(std::move(ctx.shift_ctx->attrs), delta);
-  if (!totals.ok()) return Err{CoreError::attrs(totals.error())};
-
-  if (auto counted = add_cash_operation(*req.attrs, amount); !counted.ok())
-    return Err{CoreError::attrs(counted.error())};
-  if (!holdable) return fail(ReceiptErrorKind::Encoding);
-
-  // The request ends with the call: its counter and document move into the response.
-  CashResponse<Doc> resp;
-  resp.shift_attrs = std::move(totals).value();
-  resp.attrs = std::move(req.attrs);
-  resp.doc = std::move(req.doc);
-  resp.bin = std::move(bin);
-  resp.total = amount;
-  return resp;
+  return complete_operation<CashResponse<Doc>>(
+      req, cash_document<Doc>(*req.context, header, local_at, written), delta, amount,
+      [&](CashInOutAttributes& attrs) -> Status<CoreError> {
+        QEL_TRY(add_cash_operation(attrs, amount));
+        if (!holdable) return fail(ReceiptErrorKind::Encoding);
+        return ok_unit;
+      });
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 namespace qel::core {
 
-// Item-code errors; the operations fail with receipt kind 29 + the number.
+// Item-code errors; each reaches the operations as its receipt kind.
 enum class ItemCodeError : uint8_t {
   MultipleAssignments = 0,  // a second scan1, scan2 or scan4
   Chars = 1,                // a character other than an ASCII digit in a code
@@ -35,10 +35,18 @@ enum class ItemCodeError : uint8_t {
   GtinMissing = 5,          // a marking code without a GTIN
 };
 
+// The receipt kind of each item-code error (kinds 29 to 34).
 [[nodiscard]] constexpr messages::CoreError to_core_error(ItemCodeError e) {
-  return messages::CoreError::receipt(static_cast<messages::ReceiptErrorKind>(
-      static_cast<uint8_t>(messages::ReceiptErrorKind::ItemCodeMultipleAssignments) +
-      static_cast<uint8_t>(e)));
+  using messages::ReceiptErrorKind;
+  switch (e) {
+    case ItemCodeError::MultipleAssignments: return ReceiptErrorKind::ItemCodeMultipleAssignments;
+    case ItemCodeError::Chars: return ReceiptErrorKind::ItemCodeChars;
+    case ItemCodeError::Len: return ReceiptErrorKind::ItemCodeLen;
+    case ItemCodeError::MarkingCodesCount: return ReceiptErrorKind::ItemMarkingCodesCount;
+    case ItemCodeError::MarkingCodeLength: return ReceiptErrorKind::ItemMarkingCodeLength;
+    case ItemCodeError::GtinMissing: return ReceiptErrorKind::ItemMarkingGtinMissing;
+  }
+  return messages::CoreError::input();  // not reached: the switch names every error
 }
 
 inline constexpr size_t kMaxLongMarkingChars = 256;

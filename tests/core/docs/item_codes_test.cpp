@@ -187,5 +187,23 @@ TEST(ItemCodes, CountCodeDigitsAndSplit) {
             messages::CoreError::receipt(messages::ReceiptErrorKind::ItemMarkingGtinMissing));
 }
 
+// Each item-code error reaches its own receipt kind, and QEL_TRY carries it
+// into a CoreError result without a conversion at the call site.
+TEST(ItemCodes, ErrorsReachTheirReceiptKinds) {
+  const std::pair<ItemCodeError, uint8_t> table[] = {
+      {ItemCodeError::MultipleAssignments, 29}, {ItemCodeError::Chars, 30},
+      {ItemCodeError::Len, 31},                 {ItemCodeError::MarkingCodesCount, 32},
+      {ItemCodeError::MarkingCodeLength, 33},   {ItemCodeError::GtinMissing, 34},
+  };
+  for (const auto& [error, kind] : table) {
+    const auto carried = [&]() -> Result<int, messages::CoreError> {
+      QEL_TRY((Result<int, ItemCodeError>(Err{error})));
+      return 0;
+    }();
+    ASSERT_FALSE(carried.ok());
+    EXPECT_EQ(carried.error(), (messages::CoreError{messages::ErrorCategory::Receipt, kind}));
+  }
+}
+
 }  // namespace
 }  // namespace qel::core
