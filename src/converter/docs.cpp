@@ -1,114 +1,82 @@
 #include "converter/docs.hpp"
 
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace qel::converter {
 
 namespace {
 
-constexpr size_t kCashZeroFill = 12;
+template <class Doc>
+constexpr uint8_t type_id_of() {
+  return static_cast<uint8_t>(Layout<Doc>::type_id);
+}
 
 template <class Doc>
-constexpr DocType type_of() {
-  if constexpr (std::is_same_v<Doc, SaleDoc>) return DocType::Sale;
-  else if constexpr (std::is_same_v<Doc, DepositDoc>) return DocType::Deposit;
-  else if constexpr (std::is_same_v<Doc, WithdrawDoc>) return DocType::Withdraw;
-  else if constexpr (std::is_same_v<Doc, CardHolderWithdrawDoc>) return DocType::CardHolderWithdraw;
-  else if constexpr (std::is_same_v<Doc, RefundDoc>) return DocType::Refund;
-  else if constexpr (std::is_same_v<Doc, RollbackDoc>) return DocType::Rollback;
-  else {
-    static_assert(std::is_same_v<Doc, ReportDoc>);
-    return DocType::Report;
+size_t size_hint(const Doc& doc) {
+  if constexpr (requires { Layout<Doc>::size_hint(doc); }) return Layout<Doc>::size_hint(doc);
+  else return 64;
+}
+
+template <class Doc>
+CodecError not_supported() {
+  return CodecError::parse("Document kind " + std::string(Layout<Doc>::name) + " (type id " +
+                           std::to_string(type_id_of<Doc>()) + ") is not supported yet");
+}
+
+template <class Doc>
+Result<std::vector<uint8_t>, CodecError> write_kind(const Doc& doc) {
+  if constexpr (Record<Doc>) {
+    BitWriter w(size_hint(doc));
+    w.write_u8(type_id_of<Doc>());
+    QEL_TRY(record_write(w, doc));
+    return std::move(w).take_bytes();
+  } else {
+    return Err{not_supported<Doc>()};
   }
 }
 
-// The sign constant of the sum of each cash kind.
 template <class Doc>
-constexpr bool kCashSumSign = std::is_same_v<Doc, CardHolderWithdrawDoc>;
-
-template <class Doc>
-constexpr bool kIsCash = std::is_same_v<Doc, DepositDoc> || std::is_same_v<Doc, WithdrawDoc> ||
-                         std::is_same_v<Doc, CardHolderWithdrawDoc>;
-
-CodecError not_supported(DocType type) {
-  const char* name = "";
-  switch (type) {
-    case DocType::Sale: name = "SaleDoc"; break;
-    case DocType::Refund: name = "RefundDoc"; break;
-    case DocType::Rollback: name = "RollbackDoc"; break;
-    case DocType::Report: name = "ReportDoc"; break;
-    default: break;
+Result<QelDocument, CodecError> read_kind(BitReader& r) {
+  if constexpr (Record<Doc>) {
+    QelDocument doc{std::in_place_type<Doc>};
+    QEL_TRY(record_read(r, std::get<Doc>(doc)));
+    return doc;
+  } else {
+    return Err{not_supported<Doc>()};
   }
-  return CodecError::parse(std::string("Document kind ") + name + " (type id " +
-                           std::to_string(static_cast<unsigned>(type)) +
-                           ") is not supported yet");
 }
 
-template <class Doc>
-Status<CodecError> cash_body_write(BitWriter& w, const Doc& doc) {
-  QEL_TRY(header_write(w, doc.header));
-  QEL_TRY(amount_write(w, doc.sum, kCashSumSign<Doc>));
-  w.write_zero_bytes(kCashZeroFill);
-  return ok_unit;
-}
-
-template <class Doc>
-Result<QelDocument, CodecError> cash_body_read(BitReader& r) {
-  Doc doc;
-  QEL_TRY_ASSIGN(doc.header, header_read(r));
-  QEL_TRY_ASSIGN(doc.sum, amount_read(r));
-  QEL_TRY(r.skip_bytes(kCashZeroFill, kCashZeroFill * 8));
-  return QelDocument{std::move(doc)};
+// Finds the kind of type id `id` in QelDocument and reads its body.
+template <size_t... I>
+Result<QelDocument, CodecError> body_read(uint8_t id, BitReader& r, std::index_sequence<I...>) {
+  std::optional<Result<QelDocument, CodecError>> out;
+  (void)((id == type_id_of<std::variant_alternative_t<I, QelDocument>>() &&
+          (out.emplace(read_kind<std::variant_alternative_t<I, QelDocument>>(r)), true)) ||
+         ...);
+  if (!out)
+    return Err{CodecError::parse("Could not match enum variant id = " + std::to_string(id) +
+                                 " on enum `QelDocument`")};
+  return std::move(*out);
 }
 
 }  // namespace
 
 DocType doc_type(const QelDocument& doc) {
-  return std::visit([](const auto& d) { return type_of<std::decay_t<decltype(d)>>(); }, doc);
+  return std::visit([](const auto& d) { return Layout<std::decay_t<decltype(d)>>::type_id; }, doc);
 }
 
 Result<std::vector<uint8_t>, CodecError> to_bytes(const QelDocument& doc) {
-  return std::visit(
-      [](const auto& d) -> Result<std::vector<uint8_t>, CodecError> {
-        using Doc = std::decay_t<decltype(d)>;
-        if constexpr (kIsCash<Doc>) {
-          BitWriter w(kCashDocBytes);
-          w.write_u8(static_cast<uint8_t>(type_of<Doc>()));
-          QEL_TRY(cash_body_write(w, d));
-          return std::move(w).take_bytes();
-        } else {
-          return Err{not_supported(type_of<Doc>())};
-        }
-      },
-      doc);
+  return std::visit([](const auto& d) { return write_kind(d); }, doc);
 }
-
-namespace {
-
-Result<QelDocument, CodecError> body_read(uint8_t id, BitReader& r) {
-  switch (id) {
-    case static_cast<uint8_t>(DocType::Deposit): return cash_body_read<DepositDoc>(r);
-    case static_cast<uint8_t>(DocType::Withdraw): return cash_body_read<WithdrawDoc>(r);
-    case static_cast<uint8_t>(DocType::CardHolderWithdraw):
-      return cash_body_read<CardHolderWithdrawDoc>(r);
-    case static_cast<uint8_t>(DocType::Sale):
-    case static_cast<uint8_t>(DocType::Refund):
-    case static_cast<uint8_t>(DocType::Rollback):
-    case static_cast<uint8_t>(DocType::Report):
-      return Err{not_supported(static_cast<DocType>(id))};
-    default:
-      return Err{CodecError::parse("Could not match enum variant id = " + std::to_string(id) +
-                                   " on enum `QelDocument`")};
-  }
-}
-
-}  // namespace
 
 Result<QelDocument, CodecError> from_bytes(std::span<const uint8_t> bytes) {
   BitReader r(bytes);
   QEL_TRY_ASSIGN(const uint8_t id, r.read_u8());
-  QEL_TRY_ASSIGN(QelDocument doc, body_read(id, r));
+  QEL_TRY_ASSIGN(QelDocument doc,
+                 body_read(id, r, std::make_index_sequence<std::variant_size_v<QelDocument>>{}));
   if (r.remaining_bits() != 0) return Err{CodecError::parse("Too much data")};
   return doc;
 }

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/bits.hpp"
-#include "converter/processors/date_time.hpp"
+#include "converter/layout.hpp"
 
 namespace qel::converter {
 
@@ -19,6 +18,15 @@ struct DocHeader {
   std::string currency;
 
   friend bool operator==(const DocHeader&, const DocHeader&) = default;
+};
+
+template <>
+struct Layout<DocHeader> {
+  static constexpr auto fields = std::make_tuple(
+      field<Uint<32>>(&DocHeader::device_id),
+      field<Windows1251Text<kCashierWidth>>(&DocHeader::cashier),
+      field<Uint<32>>(&DocHeader::doc_number), field<DateTimeField>(&DocHeader::at),
+      field<CurrencyField>(&DocHeader::currency));
 };
 
 inline constexpr size_t kDocHeaderBytes = 37;
