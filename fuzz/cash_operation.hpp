@@ -1,4 +1,5 @@
-// A cash operation on arbitrary bytes through the C interface. Every call
+// An operation on arbitrary bytes through the C interface: a cash operation,
+// or the rollback, whose document also holds the total as its sum. Every call
 // answers with one of the three statuses; an undecodable request leaves the
 // out-parameters alone, an error reply is never empty, and a success decodes
 // as a response whose document reads back as the operation's own kind of

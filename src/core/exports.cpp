@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/calculator/cash_ops.hpp"
+#include "core/calculator/rollback.hpp"
 #include "core/driver.hpp"
 
 namespace {
@@ -58,8 +59,10 @@ uint8_t qelcore_create_sale(const uint8_t*, size_t, uint8_t** out, size_t* out_l
 uint8_t qelcore_create_refund(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
   return not_available(out, out_len);
 }
-uint8_t qelcore_create_rollback(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
-  return not_available(out, out_len);
+uint8_t qelcore_create_rollback(const uint8_t* req, size_t req_len, uint8_t** out,
+                                size_t* out_len) {
+  return core::run_operation<messages::RollbackRequest>(req, req_len, out, out_len,
+                                                        core::create_rollback);
 }
 uint8_t qelcore_create_report(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
   return not_available(out, out_len);
