@@ -31,7 +31,7 @@ QelDocument without_texts(QelDocument doc) {
 bool holds_amount_above_bound(const QelDocument& doc) {
   return std::visit(
       [](const auto& d) {
-        if constexpr (requires { d.sum; }) return d.sum.minor > kMaxDocAmount;
+        if constexpr (requires { d.sum; }) return d.sum.minor > qel::kAmountLimit;
         else return false;
       },
       doc);

@@ -20,33 +20,19 @@ size_t size_hint(const Doc& doc) {
   else return 64;
 }
 
-template <class Doc>
-CodecError not_supported() {
-  return CodecError::parse("Document kind " + std::string(Layout<Doc>::name) + " (type id " +
-                           std::to_string(type_id_of<Doc>()) + ") is not supported yet");
-}
-
-template <class Doc>
+template <Record Doc>
 Result<std::vector<uint8_t>, CodecError> write_kind(const Doc& doc) {
-  if constexpr (Record<Doc>) {
-    BitWriter w(size_hint(doc));
-    w.write_u8(type_id_of<Doc>());
-    QEL_TRY(record_write(w, doc));
-    return std::move(w).take_bytes();
-  } else {
-    return Err{not_supported<Doc>()};
-  }
+  BitWriter w(size_hint(doc));
+  w.write_u8(type_id_of<Doc>());
+  QEL_TRY(record_write(w, doc));
+  return std::move(w).take_bytes();
 }
 
-template <class Doc>
+template <Record Doc>
 Result<QelDocument, CodecError> read_kind(BitReader& r) {
-  if constexpr (Record<Doc>) {
-    QelDocument doc{std::in_place_type<Doc>};
-    QEL_TRY(record_read(r, std::get<Doc>(doc)));
-    return doc;
-  } else {
-    return Err{not_supported<Doc>()};
-  }
+  QelDocument doc{std::in_place_type<Doc>};
+  QEL_TRY(record_read(r, std::get<Doc>(doc)));
+  return doc;
 }
 
 // Finds the kind of type id `id` in QelDocument and reads its body.

@@ -20,19 +20,9 @@
 #include "converter/codec_error.hpp"
 #include "converter/doc_type.hpp"
 #include "converter/receipt_docs.hpp"
+#include "converter/report_doc.hpp"
 
 namespace qel::converter {
-
-// The end-of-shift report (type id 15). Its body comes with the report
-// document; until then the codec refuses it.
-struct ReportDoc {
-  friend bool operator==(const ReportDoc&, const ReportDoc&) = default;
-};
-template <>
-struct Layout<ReportDoc> {
-  static constexpr DocType type_id = DocType::Report;
-  static constexpr std::string_view name = "ReportDoc";
-};
 
 // The declaration order is not the order of the type ids.
 using QelDocument = std::variant<SaleDoc, DepositDoc, WithdrawDoc, CardHolderWithdrawDoc,

@@ -54,6 +54,14 @@ template <Record R>
   return st;
 }
 
+// A new record read from the front of the input.
+template <Record R>
+[[nodiscard]] Result<R, CodecError> record_read(BitReader& r) {
+  R rec;
+  QEL_TRY(record_read(r, rec));
+  return rec;
+}
+
 template <class Codec, class R, class V>
 struct MemberField {
   V R::*member;

@@ -11,16 +11,12 @@
 namespace qel::test {
 
 template <class M> ByteVec encode(const M &m) {
-  ByteVec out(messages::encoded_len(m));
-  messages::Writer w(out.data(), out.size());
-  messages::encode_fields(m, w);
-  EXPECT_EQ(w.left(), 0u);
-  return out;
+  return messages::encode_message<ByteVec>(m);
 }
 
 template <class M> M decode_ok(const ByteVec &in) {
   M m;
-  auto s = messages::decode_message(in.data(), in.size(), m);
+  auto s = messages::decode_message(in, m);
   EXPECT_TRUE(s.ok()) << s.error().to_string();
   return m;
 }
