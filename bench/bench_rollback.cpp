@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/owned_bytes.hpp"
 #include "converter/docs.hpp"
-#include "core/driver.hpp"
 #include "messages/rollback.hpp"
 #include "qelcore.h"
 #include "stbsign/bign/ecdsa.hpp"
@@ -91,7 +91,7 @@ const Fixture& fixture() {
     attrs.sum = 45'000;
     attrs.sections["1"] = messages::DocumentAttributeValue{12'000, 4, 5'000};
     attrs.payments["BYN"].cash = messages::DocumentAttributeValue{9'000, 3, 0};
-    f.request = core::encode_to_buffer(req);
+    f.request = messages::encode_message<OwnedBytes>(req);
     return f;
   }();
   return f;

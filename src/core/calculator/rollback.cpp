@@ -20,8 +20,6 @@ namespace {
 
 Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
 
-constexpr uint64_t kAmountBound = converter::kMaxDocAmount;
-
 // The two texts of a line's item code: none for a plain code.
 struct LineTexts {
   std::optional<std::string> text256;
@@ -85,8 +83,8 @@ Result<AnnulledSale, CoreError> annul_sale(converter::SaleDoc sale, std::string_
   }
 
   const converter::FourAmounts& t = sale.totals;
-  if (t.amount1.minor > kAmountBound || t.amount2.minor > kAmountBound ||
-      t.amount3.minor > kAmountBound || t.amount2.minor < t.amount4.minor)
+  if (t.amount1.minor > kAmountLimit || t.amount2.minor > kAmountLimit ||
+      t.amount3.minor > kAmountLimit || t.amount2.minor < t.amount4.minor)
     return fail(ReceiptErrorKind::RollbackInvalidTarget);
   out.total = static_cast<int64_t>(t.amount1.minor);
   out.cash = static_cast<int64_t>(t.amount3.minor);
