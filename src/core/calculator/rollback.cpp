@@ -18,7 +18,7 @@ using namespace messages;
 
 namespace {
 
-Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
+Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 
 // The two texts of a line's item code: none for a plain code.
 struct LineTexts {
@@ -29,14 +29,10 @@ struct LineTexts {
 LineTexts take_texts(converter::DocItemCode& code) {
   return std::visit(
       [](auto& c) -> LineTexts {
-        using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, converter::DocItemCode::Plain>) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(c)>, converter::DocItemCode::Plain>)
           return {};
-        } else if constexpr (std::is_same_v<C, converter::DocItemCode::Scanned>) {
+        else
           return {std::move(c.text256), std::move(c.text64)};
-        } else {
-          return {std::move(c.text256), std::move(c.text64)};
-        }
       },
       code.value);
 }
