@@ -304,6 +304,10 @@ TEST(HostRollback, RefusedTargets) {
   short_key.mutable_doc()->set_pub_key(as_string(Bytes(good.key.begin(), good.key.begin() + 31)));
   auto no_header = make_request(good);
   no_header.mutable_doc()->clear_header();
+  auto late = make_request(good);
+  late.mutable_doc()->mutable_header()->mutable_at()->set_seconds(kOpened + 86'401);
+  auto closed = make_request(good);
+  closed.mutable_context()->mutable_shift_ctx()->mutable_closed_at()->set_seconds(kOpened + 7'200);
   auto counted_full = make_request(good);
   counted_full.mutable_attrs()->set_count(65'535);
   auto little_cash = make_request(good);
@@ -348,6 +352,8 @@ TEST(HostRollback, RefusedTargets) {
       {"other means above card + other", with_sale(other_above_cashless), kInvalid, ""},
       {"total above the limit", make_request(sign(above_limit)), kInvalid, ""},
       {"no header", no_header, "qel.core.receipt.header.missing", ""},
+      {"more than 24 hours after the opening", late, "qel.core.receipt.shift.24h", ""},
+      {"shift closed", closed, "qel.core.receipt.shift.closed", ""},
       {"counter full", counted_full, "qel.core.attrs.count", ""},
       {"less cash than the sale's", little_cash, "qel.core.attrs.cash-in.neg", ""},
   };
