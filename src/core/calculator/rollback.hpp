@@ -19,10 +19,11 @@
 
 namespace qel::core {
 
-// The sale that `doc` annuls: its target read (a failure writes the
-// "Rollback target deserialization error: " line), of the sale kind, its
-// signature verified over the bytes as received, in the header's currency.
-// Every refusal is RollbackInvalidTarget but the signature's, RollbackTargetSign.
+// The sale that `doc` annuls (its header is present: the common checks ran):
+// the target read (a failure writes the "Rollback target deserialization
+// error: " line), of the sale kind, its signature verified over the bytes as
+// received, in the header's currency. Every refusal is RollbackInvalidTarget
+// but the signature's, RollbackTargetSign.
 [[nodiscard]] Result<converter::SaleDoc, messages::CoreError> read_rollback_target(
     const messages::Rollback& doc);
 
