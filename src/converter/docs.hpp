@@ -3,8 +3,9 @@
 // nothing else (no length, version or checksum).
 //
 // QelDocument lists the kinds; each kind's Layout declares its type id, its
-// name and its body, and to_bytes and from_bytes walk that list. Adding a
-// kind is its DocType, its record with its Layout, and its place in the list.
+// name, its body and the bytes to reserve for writing it, and to_bytes and
+// from_bytes walk that list. Adding a kind is its DocType, its record with
+// its Layout, and its place in the list.
 //
 // to_bytes writes a document value; from_bytes reads one back and is strict
 // about lengths (every field present, no bytes left over) and lenient about

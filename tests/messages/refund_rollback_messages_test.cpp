@@ -69,13 +69,7 @@ TEST(RefundRollbackMessages, Decoding) {
 }
 
 TEST(RefundRollbackMessages, DecodingFailuresAndTheirPaths) {
-  struct Case {
-    const char* name;
-    ByteVec wire;
-    std::string description;
-    std::vector<PathEntry> path;
-  };
-  const std::vector<Case> refunds = {
+  const std::vector<test::DecodeFailure> refunds = {
       {"CardAsText",
        lfield(2, lfield(100, lfield(2, cat({sfield(1, "BYN"), lfield(2, sfield(2, "x"))})))),
        "invalid wire type: LengthDelimited (expected Varint)",
@@ -88,14 +82,8 @@ TEST(RefundRollbackMessages, DecodingFailuresAndTheirPaths) {
        "invalid wire type: LengthDelimited (expected Varint)",
        {{"RefundCalculations", "sum"}, {"Refund", "calculations"}, {"RefundRequest", "doc"}}},
   };
-  for (const auto& c : refunds) {
-    RefundRequest r;
-    auto s = decode_message(c.wire.data(), c.wire.size(), r);
-    ASSERT_FALSE(s.ok()) << c.name;
-    EXPECT_EQ(s.error().description, c.description) << c.name;
-    EXPECT_EQ(s.error().path, c.path) << c.name;
-  }
-  const std::vector<Case> rollbacks = {
+  test::expect_failures<RefundRequest>(refunds);
+  const std::vector<test::DecodeFailure> rollbacks = {
       {"TargetAsVarint",
        lfield(2, vfield(10, 1)),
        "invalid wire type: Varint (expected LengthDelimited)",
@@ -109,13 +97,7 @@ TEST(RefundRollbackMessages, DecodingFailuresAndTheirPaths) {
        "invalid wire type: Varint (expected LengthDelimited)",
        {{"RollbackRequest", "attrs"}}},
   };
-  for (const auto& c : rollbacks) {
-    RollbackRequest r;
-    auto s = decode_message(c.wire.data(), c.wire.size(), r);
-    ASSERT_FALSE(s.ok()) << c.name;
-    EXPECT_EQ(s.error().description, c.description) << c.name;
-    EXPECT_EQ(s.error().path, c.path) << c.name;
-  }
+  test::expect_failures<RollbackRequest>(rollbacks);
 }
 
 }  // namespace

@@ -87,14 +87,8 @@ TEST(ReportOrderMessages, Decoding) {
 }
 
 TEST(ReportOrderMessages, DecodingFailuresAndTheirPaths) {
-  struct Case {
-    const char* name;
-    ByteVec wire;
-    std::string description;
-    std::vector<PathEntry> path;
-  };
   const ByteVec bad_sum = lfield(1, lfield(1, sfield(1, "")));
-  const std::vector<Case> reports = {
+  const std::vector<test::DecodeFailure> reports = {
       {"DepositSumAsText",
        lfield(5, cat({sfield(1, "BYN"), lfield(2, bad_sum)})),
        "invalid wire type: LengthDelimited (expected Varint)",
@@ -105,14 +99,8 @@ TEST(ReportOrderMessages, DecodingFailuresAndTheirPaths) {
       {"LastSaleAsFixed", bytes({0x19, 1, 2, 3, 4, 5, 6, 7, 8}),
        "invalid wire type: SixtyFourBit (expected Varint)", {{"ReportRequest", "last_sale"}}},
   };
-  for (const auto& c : reports) {
-    ReportRequest r;
-    auto s = decode_message(c.wire, r);
-    ASSERT_FALSE(s.ok()) << c.name;
-    EXPECT_EQ(s.error().description, c.description) << c.name;
-    EXPECT_EQ(s.error().path, c.path) << c.name;
-  }
-  const std::vector<Case> orders = {
+  test::expect_failures<ReportRequest>(reports);
+  const std::vector<test::DecodeFailure> orders = {
       {"ShiftNumberAsText",
        lfield(2, lfield(1, lfield(1, sfield(2, "")))),
        "invalid wire type: LengthDelimited (expected Varint)",
@@ -131,13 +119,7 @@ TEST(ReportOrderMessages, DecodingFailuresAndTheirPaths) {
       {"PrevSumAsText", sfield(10, ""), "invalid wire type: LengthDelimited (expected Varint)",
        {{"OrderRequest", "prev_order_sum"}}},
   };
-  for (const auto& c : orders) {
-    OrderRequest r;
-    auto s = decode_message(c.wire, r);
-    ASSERT_FALSE(s.ok()) << c.name;
-    EXPECT_EQ(s.error().description, c.description) << c.name;
-    EXPECT_EQ(s.error().path, c.path) << c.name;
-  }
+  test::expect_failures<OrderRequest>(orders);
 }
 
 }  // namespace

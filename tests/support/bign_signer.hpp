@@ -21,23 +21,12 @@ namespace signer_detail {
 
 using stbsign::U256;
 
-inline U256 add_mod(const U256& a, const U256& b, const U256& m) {
-  std::uint64_t carry = 0;
-  U256 v = stbsign::u256_add(a, b, carry);
-  while (carry != 0 || stbsign::u256_cmp(v, m) >= 0) {
-    std::uint64_t borrow = 0;
-    v = stbsign::u256_sub(v, m, borrow);
-    carry -= borrow;
-  }
-  return v;
-}
-
 inline U256 mul_mod(const U256& a, const U256& b, const U256& m) {
   U256 r;
   const U256 ar = stbsign::u256_divmod(a, m).second;
   for (unsigned i = 256; i-- > 0;) {
-    r = add_mod(r, r, m);
-    if (stbsign::u256_bit(b, i)) r = add_mod(r, ar, m);
+    r = stbsign::u256_add_mod(r, r, m);
+    if (stbsign::u256_bit(b, i)) r = stbsign::u256_add_mod(r, ar, m);
   }
   return r;
 }
@@ -82,8 +71,8 @@ inline std::vector<std::uint8_t> bign_sign(std::span<const std::uint8_t> msg,
   const U256& q = stbsign::curve_q();
   std::uint64_t carry = 0;
   const U256 s0 = stbsign::u256_add(stbsign::u256_from_le_bytes(s), stbsign::two_pow_128(), carry);
-  U256 s1 = add_mod(stbsign::u256_divmod(k, q).second, neg_mod(stbsign::u256_from_le_bytes(h), q), q);
-  s1 = add_mod(s1, neg_mod(mul_mod(s0, d, q), q), q);
+  U256 s1 = stbsign::u256_add_mod(stbsign::u256_divmod(k, q).second, neg_mod(stbsign::u256_from_le_bytes(h), q), q);
+  s1 = stbsign::u256_add_mod(s1, neg_mod(mul_mod(s0, d, q), q), q);
   const auto s1b = stbsign::u256_to_le_bytes(s1);
   s.insert(s.end(), s1b.begin(), s1b.end());
   return s;
