@@ -19,41 +19,9 @@
 #include "converter/cash_docs.hpp"
 #include "converter/codec_error.hpp"
 #include "converter/doc_type.hpp"
+#include "converter/receipt_docs.hpp"
 
 namespace qel::converter {
-
-// The sale receipt (type id 10). Its body comes with the receipt documents;
-// until then the codec refuses it.
-struct SaleDoc {
-  friend bool operator==(const SaleDoc&, const SaleDoc&) = default;
-};
-template <>
-struct Layout<SaleDoc> {
-  static constexpr DocType type_id = DocType::Sale;
-  static constexpr std::string_view name = "SaleDoc";
-};
-
-// The refund receipt (type id 13). Its body comes with the receipt
-// documents; until then the codec refuses it.
-struct RefundDoc {
-  friend bool operator==(const RefundDoc&, const RefundDoc&) = default;
-};
-template <>
-struct Layout<RefundDoc> {
-  static constexpr DocType type_id = DocType::Refund;
-  static constexpr std::string_view name = "RefundDoc";
-};
-
-// The rollback of a sale (type id 14). Its body comes with the receipt
-// documents; until then the codec refuses it.
-struct RollbackDoc {
-  friend bool operator==(const RollbackDoc&, const RollbackDoc&) = default;
-};
-template <>
-struct Layout<RollbackDoc> {
-  static constexpr DocType type_id = DocType::Rollback;
-  static constexpr std::string_view name = "RollbackDoc";
-};
 
 // The end-of-shift report (type id 15). Its body comes with the report
 // document; until then the codec refuses it.

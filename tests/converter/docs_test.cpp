@@ -2,24 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "converter/doc_fixtures.hpp"
 #include "converter/hex.hpp"
 
 namespace qel::converter {
 namespace {
 
 using testing::cat;
+using testing::sample_header;
+using testing::sample_header_bytes;
 using testing::hex;
 using testing::zeros;
-
-DocHeader sample_header() {
-  return DocHeader{1234567, "Иванов", 42, DocDateTime{2026, 3, 15, 14, 5, 9}, "BYN"};
-}
-
-// The header of sample_header() on the wire.
-std::vector<uint8_t> sample_header_bytes() {
-  return cat({hex("00 12 D6 87 C8 E2 E0 ED EE E2"), zeros(14),
-              hex("00 00 00 2A 03 0F 1A 0E 05 09 42 59 4E")});
-}
 
 struct CashCase {
   const char* name;
@@ -109,8 +102,7 @@ TEST(ConverterDocs, UnknownTypeIdIsAParseError) {
 }
 
 TEST(ConverterDocs, KindsWithoutBodiesYetAreRefusedBothWays) {
-  const std::pair<QelDocument, uint8_t> cases[] = {
-      {SaleDoc{}, 10}, {RefundDoc{}, 13}, {RollbackDoc{}, 14}, {ReportDoc{}, 15}};
+  const std::pair<QelDocument, uint8_t> cases[] = {{ReportDoc{}, 15}};
   for (const auto& [doc, id] : cases) {
     EXPECT_EQ(static_cast<uint8_t>(doc_type(doc)), id);
     auto written = to_bytes(doc);

@@ -39,4 +39,11 @@ inline std::vector<uint8_t> bytes_of(std::string_view s) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+// The bytes of `text` zero-filled (or cut) to `width`: a fixed-width text field.
+inline std::vector<uint8_t> padded(std::string_view text, size_t width) {
+  std::vector<uint8_t> out(width, 0);
+  for (size_t i = 0; i < text.size() && i < width; ++i) out[i] = static_cast<uint8_t>(text[i]);
+  return out;
+}
+
 }  // namespace qel::converter::testing

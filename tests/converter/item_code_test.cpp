@@ -7,20 +7,14 @@
 namespace qel::converter {
 namespace {
 
-using testing::bytes_of;
 using testing::cat;
 using testing::hex;
+using testing::padded;
 using testing::zeros;
 
 using Plain = DocItemCode::Plain;
 using Scanned = DocItemCode::Scanned;
 using Marked = DocItemCode::Marked;
-
-std::vector<uint8_t> text_bytes(const std::string& text, size_t width) {
-  auto out = bytes_of(text);
-  out.resize(width, 0);
-  return out;
-}
 
 struct CodeCase {
   const char* name;
@@ -42,21 +36,21 @@ std::vector<CodeCase> code_cases() {
       {"scanned, 14 digits, no texts", {Scanned{std::nullopt, std::nullopt, "04810000000017"}},
        hex("10 04 81 00 00 00 00 17"), {Scanned{std::nullopt, std::nullopt, "4810000000017"}}},
       {"scanned, text64 only", {Scanned{std::nullopt, extra, "4810000000017"}},
-       cat({hex("02"), text_bytes(extra, 64), hex("14 81 00 00 00 00 17")}),
+       cat({hex("02"), padded(extra, 64), hex("14 81 00 00 00 00 17")}),
        {Scanned{std::nullopt, extra, "4810000000017"}}},
       {"scanned, both texts, 14 digits", {Scanned{label, extra, "12345678901234"}},
-       cat({hex("13"), text_bytes(label, 256), text_bytes(extra, 64),
+       cat({hex("13"), padded(label, 256), padded(extra, 64),
             hex("12 34 56 78 90 12 34")}),
        {Scanned{label, extra, "12345678901234"}}},
       {"marked", {Marked{label, std::nullopt, "12345678901234"}},
-       cat({hex("14"), text_bytes(label, 256), hex("12 34 56 78 90 12 34")}),
+       cat({hex("14"), padded(label, 256), hex("12 34 56 78 90 12 34")}),
        {Marked{label, std::nullopt, "12345678901234"}}},
       {"marked with text64", {Marked{label, extra, "12345678901234"}},
-       cat({hex("1C"), text_bytes(label, 256), text_bytes(extra, 64),
+       cat({hex("1C"), padded(label, 256), padded(extra, 64),
             hex("12 34 56 78 90 12 34")}),
        {Marked{label, extra, "12345678901234"}}},
       {"marked, short code", {Marked{label, std::nullopt, "25"}},
-       cat({hex("14"), text_bytes(label, 256), hex("00 00 00 00 00 00 25")}),
+       cat({hex("14"), padded(label, 256), hex("00 00 00 00 00 00 25")}),
        {Marked{label, std::nullopt, "25"}}},
   };
 }
@@ -122,8 +116,8 @@ struct ReadCase {
 };
 
 TEST(ConverterItemCode, ReaderPicksTheVariantByItsFlags) {
-  const auto t256 = text_bytes("label", 256);
-  const auto t64 = text_bytes("extra", 64);
+  const auto t256 = padded("label", 256);
+  const auto t64 = padded("extra", 64);
   const ReadCase cases[] = {
       // Announced by the marked flags without the long form: the text is dropped.
       {"E0 G4 is plain", cat({hex("04"), t256, hex("34 81 00 00 00 00 17")}),

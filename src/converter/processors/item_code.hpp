@@ -20,7 +20,7 @@ namespace qel::converter {
 
 struct DocItemCode {
   struct Plain {
-    uint8_t kind = 0;  // 0..15
+    uint8_t kind;  // 0..15 (value-initialised to 0 with the variant)
     std::string code;  // at most 13 digits
     friend bool operator==(const Plain&, const Plain&) = default;
   };
