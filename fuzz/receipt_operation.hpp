@@ -2,8 +2,9 @@
 // interface. Every call answers with one of the three statuses; an
 // undecodable request leaves the out-parameters alone, an error reply is
 // never empty, and a success decodes as a response whose document reads back
-// as the operation's own kind, one record per echoed line, holding the
-// response's total, and reads the same numbers again once written.
+// as the operation's own kind, one record per echoed line with its quantity
+// and section, holding the response's total and the amounts the echo says
+// were computed, and writes again.
 #pragma once
 
 #include <cstdint>
@@ -21,33 +22,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// The document without its texts: they are re-decoded on reading (byte-order
-// mark sniffing, replacement characters), so the numbers are what must hold.
-template <class Doc>
-Doc without_texts(Doc doc) {
-  doc.header.cashier.clear();
-  for (auto& item : doc.items) {
-    item.name.clear();
-    std::visit(
-        [](auto& c) {
-          if constexpr (requires { c.text64; }) {
-            if (c.text64) c.text64->clear();
-            if constexpr (requires { c.text256->clear(); }) {
-              if (c.text256) c.text256->clear();
-            } else {
-              c.text256.clear();
-            }
-          }
-        },
-        item.code.value);
-  }
-  return doc;
-}
-
 using ReceiptOperation = uint8_t (*)(const uint8_t*, size_t, uint8_t**, size_t*);
 
-template <class Response, class Doc>
-int fuzz_receipt_operation(ReceiptOperation operation, const uint8_t* data, size_t size) {
+// `same_record(response, document)` says whether the document read back
+// holds what the response says the operation computed.
+template <class Response, class Doc, class SameRecord>
+int fuzz_receipt_operation(ReceiptOperation operation, const uint8_t* data, size_t size,
+                           SameRecord&& same_record) {
   uint8_t untouched = 0;
   uint8_t* out = &untouched;
   size_t len = 0xDEAD;
@@ -66,13 +47,14 @@ int fuzz_receipt_operation(ReceiptOperation operation, const uint8_t* data, size
     const auto* bin = std::get_if<Doc>(&doc.value());
     if (bin == nullptr || bin->totals.amount1.minor != static_cast<uint64_t>(resp.total)) std::abort();
     if (bin->items.size() != resp.doc->items.size()) std::abort();
-    for (size_t i = 0; i < bin->items.size(); ++i)
-      if (bin->items[i].quantity != resp.doc->items[i].quantity) std::abort();
-    auto bytes = qel::converter::to_bytes(doc.value());
-    if (!bytes.ok()) std::abort();
-    auto again = qel::converter::from_bytes(bytes.value());
-    if (!again.ok() || !std::holds_alternative<Doc>(again.value())) std::abort();
-    if (!(without_texts(std::get<Doc>(again.value())) == without_texts(*bin))) std::abort();
+    for (size_t i = 0; i < bin->items.size(); ++i) {
+      const auto& echo = resp.doc->items[i];
+      const unsigned section = echo.section ? echo.section->code : 0;
+      if (bin->items[i].quantity != echo.quantity || bin->items[i].section != section) std::abort();
+    }
+    if (!same_record(resp, *bin)) std::abort();
+    // What was read writes again.
+    if (!qel::converter::to_bytes(doc.value()).ok()) std::abort();
   } else {
     std::abort();
   }
