@@ -21,16 +21,6 @@ inline constexpr uint8_t kStatusUndecodable = 0xFF;
 // Writes `text` and a line feed to standard error as one whole line.
 void write_diagnostic_line(std::string_view text);
 
-// The encoded message in a buffer of exactly its length.
-template <class M>
-OwnedBytes encode_to_buffer(const M& m) {
-  const size_t n = messages::encoded_len(m);
-  OwnedBytes out(n);
-  messages::Writer w(out.data(), n);
-  messages::encode_fields(m, w);
-  return out;
-}
-
 // Writes the buffer through the out-parameters; an empty one becomes the
 // non-null placeholder that owns nothing.
 void hand_over(OwnedBytes buffer, uint8_t** out, size_t* out_len);
@@ -66,7 +56,7 @@ uint8_t run_operation(const uint8_t* req, size_t req_len, uint8_t** out, size_t*
   if (!parts_present(request)) return reply_error(messages::CoreError::input(), out, out_len);
   auto result = op(request);
   if (!result.ok()) return reply_error(result.error(), out, out_len);
-  hand_over(encode_to_buffer(result.value()), out, out_len);
+  hand_over(messages::encode_message<OwnedBytes>(result.value()), out, out_len);
   return kStatusOk;
 }
 

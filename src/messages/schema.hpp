@@ -19,6 +19,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -405,11 +406,34 @@ void encode_fields(const M& m, Writer& w) {
   std::apply([&](const auto&... f) { (f.encode(m, w), ...); }, Schema<M>::fields);
 }
 
+// ---- whole messages: the one way in and out -------------------------------
+
 // Decodes a whole top-level message (the fields of a request get the budget 100).
 template <class M>
 DecodeResult decode_message(const uint8_t* data, size_t size, M& m) {
   Reader r{data, data + size};
   return DecodeResult(merge_fields(r, m, r.end, 100));
+}
+
+template <class M>
+DecodeResult decode_message(std::span<const uint8_t> in, M& m) {
+  return decode_message(in.data(), in.size(), m);
+}
+
+// Encodes a whole message into a buffer of exactly its length, written once.
+// `Buf` is a contiguous byte container made from its size: Bytes, std::string
+// or the buffer handed to the host.
+template <class Buf = Bytes, class M>
+Buf encode_message(const M& m) {
+  const size_t n = encoded_len(m);
+  Buf out = [n] {
+    if constexpr (std::is_constructible_v<Buf, size_t, char>) return Buf(n, '\0');
+    else return Buf(n);
+  }();
+  Writer w(reinterpret_cast<uint8_t*>(out.data()), n);
+  encode_fields(m, w);
+  assert(w.left() == 0);
+  return out;
 }
 
 }  // namespace qel::messages

@@ -70,9 +70,7 @@ struct Outcome {
 
 template <class Doc>
 Outcome<Doc> run(const CashRequest<Doc>& req) {
-  std::vector<uint8_t> in(encoded_len(req));
-  Writer w(in.data(), in.size());
-  encode_fields(req, w);
+  const std::vector<uint8_t> in = encode_message(req);
   uint8_t* out = nullptr;
   size_t len = 0;
   Outcome<Doc> o;

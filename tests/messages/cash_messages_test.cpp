@@ -59,13 +59,7 @@ TEST(CashMessages, DocumentDecoding) {
 }
 
 TEST(CashMessages, DecodingFailuresAndTheirPaths) {
-  struct Case {
-    const char* name;
-    ByteVec wire;
-    std::string description;
-    std::vector<PathEntry> path;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test::DecodeFailure> cases = {
       {"DocAsVarint",
        vfield(2, 1),
        "invalid wire type: Varint (expected LengthDelimited)",
@@ -83,13 +77,7 @@ TEST(CashMessages, DecodingFailuresAndTheirPaths) {
        "invalid string value: data is not UTF-8 encoded",
        {{"Header", "cashier"}, {"Withdraw", "header"}, {"WithdrawRequest", "doc"}}},
   };
-  for (const auto& c : cases) {
-    WithdrawRequest r;
-    auto s = decode_message(c.wire.data(), c.wire.size(), r);
-    ASSERT_FALSE(s.ok()) << c.name;
-    EXPECT_EQ(s.error().description, c.description) << c.name;
-    EXPECT_EQ(s.error().path, c.path) << c.name;
-  }
+  test::expect_failures<WithdrawRequest>(cases);
 }
 
 // A deposit of `sum` BYN by cashier "A" at 1,700,000,000 s (number 5) into a

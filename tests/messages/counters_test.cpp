@@ -39,11 +39,7 @@ template <class T>
 ByteVec encode_at_2(const T& v) {
   Carrier<T> c;
   c.two = v;
-  ByteVec out(encoded_len(c));
-  Writer w(out.data(), out.size());
-  encode_fields(c, w);
-  EXPECT_EQ(w.left(), 0u);
-  return out;
+  return encode_message<ByteVec>(c);
 }
 
 // Decodes `body` as the counter set at field 2.

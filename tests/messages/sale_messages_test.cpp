@@ -121,13 +121,7 @@ TEST(SaleMessages, Decoding) {
 }
 
 TEST(SaleMessages, DecodingFailuresAndTheirPaths) {
-  struct Case {
-    const char* name;
-    ByteVec wire;
-    std::string description;
-    std::vector<PathEntry> path;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test::DecodeFailure> cases = {
       {"ThirdPartyAsText",
        lfield(2, sfield(3, "1")),
        "invalid wire type: LengthDelimited (expected Varint)",
@@ -157,13 +151,7 @@ TEST(SaleMessages, DecodingFailuresAndTheirPaths) {
        "invalid string value: data is not UTF-8 encoded",
        {{"Sale", "change"}, {"SaleRequest", "doc"}}},
   };
-  for (const auto& c : cases) {
-    SaleRequest r;
-    auto s = decode_message(c.wire.data(), c.wire.size(), r);
-    ASSERT_FALSE(s.ok()) << c.name;
-    EXPECT_EQ(s.error().description, c.description) << c.name;
-    EXPECT_EQ(s.error().path, c.path) << c.name;
-  }
+  test::expect_failures<SaleRequest>(cases);
 }
 
 }  // namespace

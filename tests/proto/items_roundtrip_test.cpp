@@ -13,11 +13,7 @@ namespace {
 
 template <class M>
 std::string ours(const M& m) {
-  std::string out(encoded_len(m), '\0');
-  Writer w(reinterpret_cast<uint8_t*>(out.data()), out.size());
-  encode_fields(m, w);
-  EXPECT_EQ(w.left(), 0u);
-  return out;
+  return encode_message<std::string>(m);
 }
 
 // Decodes the reference's bytes with our codec, encodes them again and checks

@@ -25,10 +25,7 @@ std::string deterministic(const PB& pb) {
 
 template <class M>
 std::string ours(const M& m) {
-  std::string out(encoded_len(m), '\0');
-  Writer w(reinterpret_cast<uint8_t*>(out.data()), out.size());
-  encode_fields(m, w);
-  return out;
+  return encode_message<std::string>(m);
 }
 
 template <class M>

@@ -1,9 +1,12 @@
-// The library's own codec as the message tests use it: an encoder must fill
-// exactly the length its length function gave, and a decode expected to pass
-// reports its error when it fails.
+// The library's own codec as the message tests use it: a decode expected to
+// pass reports its error when it fails, and a table of inputs expected to fail
+// checks each one's description and path.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "messages/schema.hpp"
 #include "support/wire_builder.hpp"
@@ -11,18 +14,32 @@
 namespace qel::test {
 
 template <class M> ByteVec encode(const M &m) {
-  ByteVec out(messages::encoded_len(m));
-  messages::Writer w(out.data(), out.size());
-  messages::encode_fields(m, w);
-  EXPECT_EQ(w.left(), 0u);
-  return out;
+  return messages::encode_message<ByteVec>(m);
 }
 
 template <class M> M decode_ok(const ByteVec &in) {
   M m;
-  auto s = messages::decode_message(in.data(), in.size(), m);
+  auto s = messages::decode_message(in, m);
   EXPECT_TRUE(s.ok()) << s.error().to_string();
   return m;
+}
+
+struct DecodeFailure {
+  const char *name;
+  ByteVec wire;
+  std::string description;
+  std::vector<messages::PathEntry> path;
+};
+
+// Decodes each input as a whole `M`, which must fail as the case says.
+template <class M> void expect_failures(const std::vector<DecodeFailure> &cases) {
+  for (const auto &c : cases) {
+    M m;
+    auto s = messages::decode_message(c.wire, m);
+    ASSERT_FALSE(s.ok()) << c.name;
+    EXPECT_EQ(s.error().description, c.description) << c.name;
+    EXPECT_EQ(s.error().path, c.path) << c.name;
+  }
 }
 
 } // namespace qel::test

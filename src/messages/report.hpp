@@ -1,0 +1,68 @@
+// The end-of-shift report: its request with the shift's counters of every
+// document kind per currency, and its response, the report document.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "messages/counters.hpp"
+#include "messages/schema.hpp"
+#include "messages/shared.hpp"
+
+namespace qel::messages {
+
+// The counters of every document kind of one currency; each may be absent.
+struct DocumentsAttributes {
+  std::optional<CashInOutAttributes> deposits;
+  std::optional<CashInOutAttributes> withdraws;
+  std::optional<CashInOutAttributes> ch_withdraws;
+  std::optional<DocumentAttributes> sales;
+  std::optional<DocumentAttributes> refunds;
+  std::optional<DocumentAttributes> rollbacks;
+  std::optional<OrdersAttributes> orders;
+  friend bool operator==(const DocumentsAttributes&, const DocumentsAttributes&) = default;
+};
+
+struct ReportRequest {
+  std::optional<Context> context;
+  uint32_t first_sale = 0;
+  uint32_t last_sale = 0;
+  std::optional<Timestamp> close_at;
+  std::map<std::string, DocumentsAttributes> attrs;  // keyed by currency code
+};
+
+// Field 2 is always empty and so never declared.
+struct ReportResponse {
+  Bytes bin;
+};
+
+template <>
+struct Schema<DocumentsAttributes> {
+  using D = DocumentsAttributes;
+  static constexpr std::string_view name = "DocumentsAttributes";
+  static constexpr auto fields = std::make_tuple(
+      field<1>("deposits", &D::deposits), field<2>("withdraws", &D::withdraws),
+      field<3>("ch_withdraws", &D::ch_withdraws), field<4>("sales", &D::sales),
+      field<5>("refunds", &D::refunds), field<6>("rollbacks", &D::rollbacks),
+      field<7>("orders", &D::orders));
+};
+
+template <>
+struct Schema<ReportRequest> {
+  using R = ReportRequest;
+  static constexpr std::string_view name = "ReportRequest";
+  static constexpr auto fields = std::make_tuple(
+      field<1>("context", &R::context), field<2>("first_sale", &R::first_sale),
+      field<3>("last_sale", &R::last_sale), field<4>("close_at", &R::close_at),
+      field<5>("attrs", &R::attrs));
+};
+
+template <>
+struct Schema<ReportResponse> {
+  static constexpr std::string_view name = "ReportResponse";
+  static constexpr auto fields = std::make_tuple(field<1>("bin", &ReportResponse::bin));
+};
+
+}  // namespace qel::messages
