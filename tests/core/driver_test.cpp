@@ -227,7 +227,7 @@ TEST(Driver, EmptyBufferIsHandedOverAsPlaceholder) {
 }
 
 TEST(Driver, OperationsNotYetAvailableAnswerTheInputError) {
-  for (auto fn : {qelcore_create_refund, qelcore_create_rollback,
+  for (auto fn : {qelcore_create_rollback,
                   qelcore_create_report, qelcore_register_order}) {
     uint8_t* out = nullptr;
     size_t len = 0;
