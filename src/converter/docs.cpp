@@ -1,6 +1,5 @@
 #include "converter/docs.hpp"
 
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -14,52 +13,28 @@ constexpr uint8_t type_id_of() {
   return static_cast<uint8_t>(Layout<Doc>::type_id);
 }
 
-template <class Doc>
-size_t size_hint(const Doc& doc) {
-  if constexpr (requires { Layout<Doc>::size_hint(doc); }) return Layout<Doc>::size_hint(doc);
-  else return 64;
-}
-
-template <class Doc>
-CodecError not_supported() {
-  return CodecError::parse("Document kind " + std::string(Layout<Doc>::name) + " (type id " +
-                           std::to_string(type_id_of<Doc>()) + ") is not supported yet");
-}
-
-template <class Doc>
+template <Record Doc>
 Result<std::vector<uint8_t>, CodecError> write_kind(const Doc& doc) {
-  if constexpr (Record<Doc>) {
-    BitWriter w(size_hint(doc));
-    w.write_u8(type_id_of<Doc>());
-    QEL_TRY(record_write(w, doc));
-    return std::move(w).take_bytes();
-  } else {
-    return Err{not_supported<Doc>()};
-  }
+  BitWriter w(Layout<Doc>::size_hint(doc));  // room for the usual document
+  w.write_u8(type_id_of<Doc>());
+  QEL_TRY(record_write(w, doc));
+  return std::move(w).take_bytes();
 }
 
-template <class Doc>
-Result<QelDocument, CodecError> read_kind(BitReader& r) {
-  if constexpr (Record<Doc>) {
-    QelDocument doc{std::in_place_type<Doc>};
-    QEL_TRY(record_read(r, std::get<Doc>(doc)));
-    return doc;
-  } else {
-    return Err{not_supported<Doc>()};
-  }
-}
-
-// Finds the kind of type id `id` in QelDocument and reads its body.
-template <size_t... I>
-Result<QelDocument, CodecError> body_read(uint8_t id, BitReader& r, std::index_sequence<I...>) {
-  std::optional<Result<QelDocument, CodecError>> out;
-  (void)((id == type_id_of<std::variant_alternative_t<I, QelDocument>>() &&
-          (out.emplace(read_kind<std::variant_alternative_t<I, QelDocument>>(r)), true)) ||
-         ...);
-  if (!out)
+// Reads the body of the kind of type id `id`, trying the kinds of
+// QelDocument from the I-th on.
+template <size_t I = 0>
+Result<QelDocument, CodecError> body_read(uint8_t id, BitReader& r) {
+  if constexpr (I == std::variant_size_v<QelDocument>) {
     return Err{CodecError::parse("Could not match enum variant id = " + std::to_string(id) +
                                  " on enum `QelDocument`")};
-  return std::move(*out);
+  } else {
+    using Doc = std::variant_alternative_t<I, QelDocument>;
+    if (id != type_id_of<Doc>()) return body_read<I + 1>(id, r);
+    Doc doc;
+    QEL_TRY(record_read(r, doc));
+    return QelDocument{std::move(doc)};
+  }
 }
 
 }  // namespace
@@ -75,8 +50,7 @@ Result<std::vector<uint8_t>, CodecError> to_bytes(const QelDocument& doc) {
 Result<QelDocument, CodecError> from_bytes(std::span<const uint8_t> bytes) {
   BitReader r(bytes);
   QEL_TRY_ASSIGN(const uint8_t id, r.read_u8());
-  QEL_TRY_ASSIGN(QelDocument doc,
-                 body_read(id, r, std::make_index_sequence<std::variant_size_v<QelDocument>>{}));
+  QEL_TRY_ASSIGN(QelDocument doc, body_read(id, r));
   if (r.remaining_bits() != 0) return Err{CodecError::parse("Too much data")};
   return doc;
 }

@@ -3,8 +3,9 @@
 // nothing else (no length, version or checksum).
 //
 // QelDocument lists the kinds; each kind's Layout declares its type id, its
-// name and its body, and to_bytes and from_bytes walk that list. Adding a
-// kind is its DocType, its record with its Layout, and its place in the list.
+// name, its body and the bytes to reserve for writing it, and to_bytes and
+// from_bytes walk that list. Adding a kind is its DocType, its record with
+// its Layout, and its place in the list.
 //
 // to_bytes writes a document value; from_bytes reads one back and is strict
 // about lengths (every field present, no bytes left over) and lenient about
@@ -20,19 +21,9 @@
 #include "converter/codec_error.hpp"
 #include "converter/doc_type.hpp"
 #include "converter/receipt_docs.hpp"
+#include "converter/report_doc.hpp"
 
 namespace qel::converter {
-
-// The end-of-shift report (type id 15). Its body comes with the report
-// document; until then the codec refuses it.
-struct ReportDoc {
-  friend bool operator==(const ReportDoc&, const ReportDoc&) = default;
-};
-template <>
-struct Layout<ReportDoc> {
-  static constexpr DocType type_id = DocType::Report;
-  static constexpr std::string_view name = "ReportDoc";
-};
 
 // The declaration order is not the order of the type ids.
 using QelDocument = std::variant<SaleDoc, DepositDoc, WithdrawDoc, CardHolderWithdrawDoc,

@@ -7,9 +7,7 @@ Status<CodecError> header_write(BitWriter& w, const DocHeader& header) {
 }
 
 Result<DocHeader, CodecError> header_read(BitReader& r) {
-  DocHeader header;
-  QEL_TRY(record_read(r, header));
-  return header;
+  return record_read<DocHeader>(r);
 }
 
 }  // namespace qel::converter

@@ -38,20 +38,40 @@ struct Layout {};  // specialised once per record
 template <class R>
 concept Record = requires { Layout<R>::fields; };
 
+// Runs `step` on each field in order until one fails; that failure's error.
+template <Record R, class Step>
+Status<CodecError> for_each_field(Step step) {
+  std::optional<CodecError> error;
+  std::apply(
+      [&](const auto&... f) {
+        (void)([&](const auto& one) {
+          auto st = step(one);
+          if (st.ok()) return true;
+          error = std::move(st).error();
+          return false;
+        }(f) && ...);
+      },
+      Layout<R>::fields);
+  if (error) return Err{std::move(*error)};
+  return ok_unit;
+}
+
 template <Record R>
 [[nodiscard]] Status<CodecError> record_write(BitWriter& w, const R& rec) {
-  Status<CodecError> st = ok_unit;
-  std::apply([&](const auto&... f) { (void)(((st = f.write(w, rec)).ok()) && ...); },
-             Layout<R>::fields);
-  return st;
+  return for_each_field<R>([&](const auto& f) { return f.write(w, rec); });
 }
 
 template <Record R>
 [[nodiscard]] Status<CodecError> record_read(BitReader& r, R& rec) {
-  Status<CodecError> st = ok_unit;
-  std::apply([&](const auto&... f) { (void)(((st = f.read(r, rec)).ok()) && ...); },
-             Layout<R>::fields);
-  return st;
+  return for_each_field<R>([&](const auto& f) { return f.read(r, rec); });
+}
+
+// A new record read from the front of the input.
+template <Record R>
+[[nodiscard]] Result<R, CodecError> record_read(BitReader& r) {
+  R rec;
+  QEL_TRY(record_read(r, rec));
+  return rec;
 }
 
 template <class Codec, class R, class V>

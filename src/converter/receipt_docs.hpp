@@ -37,9 +37,7 @@ inline constexpr size_t kFourAmountsBytes = 24;
   return record_write(w, v);
 }
 [[nodiscard]] inline Result<FourAmounts, CodecError> four_amounts_read(BitReader& r) {
-  FourAmounts v;
-  QEL_TRY(record_read(r, v));
-  return v;
+  return record_read<FourAmounts>(r);
 }
 
 // A line of the sale: 80 bytes with a code without texts.

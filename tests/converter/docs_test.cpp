@@ -101,21 +101,6 @@ TEST(ConverterDocs, UnknownTypeIdIsAParseError) {
   }
 }
 
-TEST(ConverterDocs, KindsWithoutBodiesYetAreRefusedBothWays) {
-  const std::pair<QelDocument, uint8_t> cases[] = {{ReportDoc{}, 15}};
-  for (const auto& [doc, id] : cases) {
-    EXPECT_EQ(static_cast<uint8_t>(doc_type(doc)), id);
-    auto written = to_bytes(doc);
-    ASSERT_FALSE(written.ok()) << int{id};
-    EXPECT_EQ(written.error().kind, CodecErrorKind::Parse);
-    EXPECT_NE(written.error().text.find("not supported yet"), std::string::npos);
-    const uint8_t wire[] = {id};
-    auto read = from_bytes(wire);
-    ASSERT_FALSE(read.ok()) << int{id};
-    EXPECT_EQ(read.error(), written.error());
-  }
-}
-
 TEST(ConverterDocs, WritingFailuresReturnTheFieldError) {
   DepositDoc bad_currency{sample_header(), DocAmount{1}};
   bad_currency.header.currency = "BY";

@@ -118,6 +118,7 @@ TEST(ConverterReceiptDocs, ExamplesWriteAndReadBack) {
     ASSERT_TRUE(bytes.ok()) << c.name << ": " << to_string(bytes.error());
     EXPECT_EQ(bytes.value(), c.wire) << c.name;
     EXPECT_EQ(c.wire.size(), c.size) << c.name;
+    EXPECT_EQ(static_cast<uint8_t>(doc_type(c.doc)), c.wire[0]) << c.name;
     auto back = from_bytes(c.wire);
     ASSERT_TRUE(back.ok()) << c.name << ": " << to_string(back.error());
     EXPECT_EQ(back.value(), c.doc) << c.name;
