@@ -52,7 +52,7 @@ void normalise_record(R& rec, Survey& s) {
 template <class V>
 void normalise(V& v, Survey& s) {
   if constexpr (std::is_same_v<V, DocAmount>) {
-    if (v.minor > kMaxDocAmount) s.unwritable = true;
+    if (v.minor > qel::kAmountLimit) s.unwritable = true;
   } else if constexpr (std::is_same_v<V, std::string>) {
     const std::string bytes = encode_windows1251(v);
     if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||

@@ -1,8 +1,10 @@
-// Request decoding on arbitrary bytes, for every request of the schema.
-// Whatever decodes must encode, and the encoding must decode back to the same
-// bytes.
+// Request decoding on arbitrary bytes. The first byte chooses the request type
+// (its index in kRequests), the rest is the request. Whatever decodes must
+// encode, and the encoding must decode back to the same bytes.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "messages/cash.hpp"
@@ -12,10 +14,12 @@
 #include "messages/rollback.hpp"
 #include "messages/sale.hpp"
 
+namespace {
+
 using namespace qel::messages;
 
 template <class Request>
-static void round_trip(const uint8_t* data, size_t size) {
+void round_trip(const uint8_t* data, size_t size) {
   Request req;
   if (!decode_message(data, size, req).ok()) return;
   const std::vector<uint8_t> once = encode_message(req);
@@ -24,12 +28,23 @@ static void round_trip(const uint8_t* data, size_t size) {
   if (encode_message(again) != once) std::abort();
 }
 
+// One line per request type. New types go at the end, so that the seeds
+// (fuzz/make_seeds.py) keep the type their first byte names.
+constexpr void (*kRequests[])(const uint8_t*, size_t) = {
+    round_trip<DepositRequest>,
+    round_trip<WithdrawRequest>,
+    round_trip<CardHolderWithdrawRequest>,
+    round_trip<SaleRequest>,
+    round_trip<RefundRequest>,
+    round_trip<RollbackRequest>,
+    round_trip<ReportRequest>,
+    round_trip<OrderRequest>,
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  round_trip<DepositRequest>(data, size);
-  round_trip<SaleRequest>(data, size);
-  round_trip<RefundRequest>(data, size);
-  round_trip<RollbackRequest>(data, size);
-  round_trip<ReportRequest>(data, size);
-  round_trip<OrderRequest>(data, size);
+  if (size == 0 || data[0] >= std::size(kRequests)) return 0;
+  kRequests[data[0]](data + 1, size - 1);
   return 0;
 }

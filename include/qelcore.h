@@ -8,7 +8,10 @@
  *   uint8_t status = qelcore_create_deposit(req, req_len, &out, &out_len);
  *
  *   In:  req, req_len   the request bytes; only read, never kept. req may be
- *                       NULL when req_len is 0 (an empty request).
+ *                       NULL when req_len is 0 (an empty request). A NULL req
+ *                       with a non-zero req_len, or a req_len that would run
+ *                       past the end of the address space, is answered with
+ *                       QELCORE_UNDECODABLE without reading the request.
  *   Out: *out, *out_len the response buffer, written for statuses 0 and 1 only.
  *
  * Status bytes:
@@ -34,6 +37,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "qelcore_version.h"
+
 #if defined(QEL_BUILDING_LIBRARY)
 #define QELCORE_API __attribute__((visibility("default")))
 #else
@@ -56,10 +61,10 @@ typedef struct qelcore_version {
   uint64_t len;
 } qelcore_version;
 
-/* Address and length (5) of the version text "2.0.1". */
+/* Address and length of the version text QELCORE_VERSION_TEXT ("2.0.1", 5 bytes). */
 QELCORE_API extern const qelcore_version QEL_CORE_VERSION;
 
-/* Writes the version text's length (5) through len and the byte 1 through flag,
+/* Writes the version text's length through len and the byte 1 through flag,
  * and returns the address of the text, the same address QEL_CORE_VERSION holds. */
 QELCORE_API const uint8_t *qelcore_get_version(uint32_t *len, uint8_t *flag);
 

@@ -16,11 +16,8 @@ struct DocAmount {
   friend bool operator==(const DocAmount&, const DocAmount&) = default;
 };
 
-// (2^39 - 1) * 100 + 99: the largest amount the field holds.
-inline constexpr uint64_t kMaxDocAmount = static_cast<uint64_t>(kAmountLimit);
-
 // Writes the amount with the field's sign constant (0 or 1; a zero amount is
-// written with 0). An amount above kMaxDocAmount is refused with
+// written with 0). An amount above kAmountLimit is refused with
 // InvalidParam and nothing is written.
 [[nodiscard]] Status<CodecError> amount_write(BitWriter& w, DocAmount amount, bool sign);
 

@@ -40,39 +40,6 @@ int windows1251_byte(uint32_t cp) {
 
 }  // namespace
 
-Utf8Step utf8_step(std::span<const uint8_t> b) {
-  const uint8_t lead = b[0];
-  if (lead < 0x80) return {Utf8Step::Ok, lead, 1};
-  uint32_t need;
-  uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
-  uint32_t cp;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    cp = lead & 0x07;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return {Utf8Step::Invalid, 0, 1};
-  }
-  for (uint32_t i = 1; i <= need; ++i) {
-    if (i >= b.size()) return {Utf8Step::Truncated, 0, i};
-    const uint8_t c = b[i];
-    if (c < lo || c > hi) return {Utf8Step::Invalid, 0, i};
-    lo = 0x80;
-    hi = 0xBF;
-    cp = cp << 6 | (c & 0x3F);
-  }
-  return {Utf8Step::Ok, cp, need + 1};
-}
-
 void append_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

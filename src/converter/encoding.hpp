@@ -10,15 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace qel::converter {
+#include "common/utf8.hpp"
 
-// One step of UTF-8 validation at the front of `bytes`.
-struct Utf8Step {
-  enum Status : uint8_t { Ok, Invalid, Truncated } status;
-  uint32_t code_point;  // Ok only
-  uint32_t length;      // bytes consumed: the character, or the maximal invalid subpart
-};
-Utf8Step utf8_step(std::span<const uint8_t> bytes);
+namespace qel::converter {
 
 void append_utf8(std::string& out, uint32_t code_point);
 

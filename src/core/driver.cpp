@@ -1,5 +1,6 @@
 #include "core/driver.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -30,11 +31,24 @@ void hand_over(OwnedBytes buffer, uint8_t** out, size_t* out_len) {
 uint8_t reply_error(messages::CoreError error, uint8_t** out, size_t* out_len) {
   const messages::ErrorInfo info = messages::describe_error(error);
   hand_over(messages::encode_error_reply(info), out, out_len);
-  return kStatusError;
+  return QELCORE_ERROR;
 }
 
 void report_decode_error(const messages::DecodeError& error) {
   write_diagnostic_line("Error decoding input: " + error.to_string());
+}
+
+bool request_readable(const uint8_t* req, size_t req_len) {
+  if (req_len == 0) return true;
+  if (req == nullptr) {
+    write_diagnostic_line("Error decoding input: null request of non-zero length");
+    return false;
+  }
+  if (reinterpret_cast<uintptr_t>(req) > UINTPTR_MAX - req_len) {
+    write_diagnostic_line("Error decoding input: request length passes the end of the address space");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qel::core

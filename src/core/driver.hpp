@@ -11,12 +11,9 @@
 #include "common/result.hpp"
 #include "messages/errors.hpp"
 #include "messages/schema.hpp"
+#include "qelcore.h"
 
 namespace qel::core {
-
-inline constexpr uint8_t kStatusOk = 0x00;
-inline constexpr uint8_t kStatusError = 0x01;
-inline constexpr uint8_t kStatusUndecodable = 0xFF;
 
 // Writes `text` and a line feed to standard error as one whole line.
 void write_diagnostic_line(std::string_view text);
@@ -28,6 +25,11 @@ void hand_over(OwnedBytes buffer, uint8_t** out, size_t* out_len);
 uint8_t reply_error(messages::CoreError error, uint8_t** out, size_t* out_len);
 
 void report_decode_error(const messages::DecodeError& error);
+
+// A null address with a non-zero length, or a length that runs past the end of
+// the address space, names no bytes to read: the request is refused unread,
+// with its own "Error decoding input: " line.
+bool request_readable(const uint8_t* req, size_t req_len);
 
 // Presence of the required parts its Schema declares, in their order; the
 // first one missing writes its diagnostic line, if it has one.
@@ -46,18 +48,19 @@ bool parts_present(const R& r) {
 template <messages::Request Request, class Op>
 uint8_t run_operation(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len,
                       Op&& op) noexcept {
+  if (!request_readable(req, req_len)) return QELCORE_UNDECODABLE;
   Request request{};
   static const uint8_t kEmpty = 0;
   const uint8_t* data = req_len == 0 ? &kEmpty : req;
   if (auto s = messages::decode_message(data, req_len, request); !s.ok()) {
     report_decode_error(s.error());
-    return kStatusUndecodable;
+    return QELCORE_UNDECODABLE;
   }
   if (!parts_present(request)) return reply_error(messages::CoreError::input(), out, out_len);
   auto result = op(request);
   if (!result.ok()) return reply_error(result.error(), out, out_len);
   hand_over(messages::encode_message<OwnedBytes>(result.value()), out, out_len);
-  return kStatusOk;
+  return QELCORE_OK;
 }
 
 }  // namespace qel::core

@@ -2,6 +2,7 @@
 // thrown across it; running out of memory stops the process.
 #include "qelcore.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "core/calculator/cash_ops.hpp"
@@ -10,7 +11,14 @@
 #include "core/driver.hpp"
 
 namespace {
-constexpr uint8_t kVersionText[5] = {'2', '.', '0', '.', '1'};
+// The version text without its terminating zero.
+template <size_t N>
+constexpr std::array<uint8_t, N - 1> text_bytes(const char (&text)[N]) {
+  std::array<uint8_t, N - 1> out{};
+  for (size_t i = 0; i + 1 < N; ++i) out[i] = static_cast<uint8_t>(text[i]);
+  return out;
+}
+constexpr auto kVersionText = text_bytes(QELCORE_VERSION_TEXT);
 
 // Operations whose calculators are not part of the library yet answer with
 // the input error.
@@ -23,12 +31,12 @@ using namespace qel;
 
 extern "C" {
 
-const qelcore_version QEL_CORE_VERSION = {kVersionText, sizeof kVersionText};
+const qelcore_version QEL_CORE_VERSION = {kVersionText.data(), kVersionText.size()};
 
 const uint8_t* qelcore_get_version(uint32_t* len, uint8_t* flag) {
-  *len = sizeof kVersionText;
+  *len = kVersionText.size();
   *flag = 1;
-  return kVersionText;
+  return kVersionText.data();
 }
 
 void qelcore_free_buffer(uint8_t* buf, size_t len) {

@@ -1,5 +1,7 @@
 #include "messages/wire.hpp"
 
+#include "common/utf8.hpp"
+
 namespace qel::messages {
 
 std::string_view wire_type_name(WireType wt) {
@@ -145,36 +147,13 @@ bool is_valid_utf8(const uint8_t* s, size_t n) {
         continue;
       }
     }
-    const uint8_t b = s[i];
-    if (b < 0x80) {
+    if (s[i] < 0x80) {
       ++i;
       continue;
     }
-    size_t need;
-    uint32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      cp = b & 0x07;
-    } else {
-      return false;
-    }
-    if (n - i <= need) return false;
-    for (size_t k = 1; k <= need; ++k) {
-      const uint8_t c = s[i + k];
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and code points above U+10FFFF.
-    if ((need == 2 && cp < 0x800) || (need == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += need + 1;
+    const Utf8Step step = utf8_step(s + i, n - i);
+    if (step.status != Utf8Step::Ok) return false;
+    i += step.length;
   }
   return true;
 }

@@ -106,7 +106,7 @@ TEST(ConverterDocs, WritingFailuresReturnTheFieldError) {
   bad_currency.header.currency = "BY";
   DepositDoc bad_year{sample_header(), DocAmount{1}};
   bad_year.header.at.year = 2256;
-  const WithdrawDoc too_much{sample_header(), DocAmount{kMaxDocAmount + 1}};
+  const WithdrawDoc too_much{sample_header(), DocAmount{kAmountLimit + 1}};
   const std::pair<QelDocument, CodecErrorKind> cases[] = {
       {bad_currency, CodecErrorKind::InvalidParam},
       {bad_year, CodecErrorKind::InvalidParam},

@@ -42,8 +42,8 @@ TEST(ConverterAmount, WritesAndReadsBack) {
       {0, false, "00 00 00 00 00 00"},
       {100, false, "00 00 00 00 01 00"},
       {99, true, "80 00 00 00 00 63"},
-      {kMaxDocAmount, false, "7F FF FF FF FF 63"},
-      {kMaxDocAmount, true, "FF FF FF FF FF 63"},
+      {kAmountLimit, false, "7F FF FF FF FF 63"},
+      {kAmountLimit, true, "FF FF FF FF FF 63"},
   };
   for (const auto& c : cases) {
     BitWriter w;
@@ -69,7 +69,7 @@ TEST(ConverterAmount, ReaderIgnoresSignAndAcceptsHundredthsAbove99) {
 }
 
 TEST(ConverterAmount, AboveTheLargestAmountIsRefusedNotTruncated) {
-  for (uint64_t amount : {kMaxDocAmount + 1, uint64_t{1} << 62, ~uint64_t{0}}) {
+  for (uint64_t amount : {kAmountLimit + 1, uint64_t{1} << 62, ~uint64_t{0}}) {
     BitWriter w;
     auto st = amount_write(w, DocAmount{amount}, false);
     ASSERT_FALSE(st.ok());

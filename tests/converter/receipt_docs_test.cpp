@@ -129,8 +129,8 @@ TEST(ConverterReceiptDocs, ListsAndTextsReadBack) {
   SaleDoc sale = sample_sale();
   sale.items.push_back(SaleDocItem{
       255, DocItemCode{DocItemCode::Marked{"label", "extra", "12345678901234"}}, "Молоко",
-      16777215, DocAmount{kMaxDocAmount}, DocAmount{1}, DocAmount{2}});
-  sale.markup = DocAmount{kMaxDocAmount};
+      16777215, DocAmount{kAmountLimit}, DocAmount{1}, DocAmount{2}});
+  sale.markup = DocAmount{kAmountLimit};
   RefundDoc refund = sample_refund();
   refund.items.push_back(RefundDocItem{
       7, DocItemCode{DocItemCode::Scanned{std::nullopt, "x", "4810000000017"}}, "", 1, {}});
@@ -220,11 +220,11 @@ TEST(ConverterReceiptDocs, ValuesTheFieldsCannotHoldAreRefused) {
   SaleDoc quantity = sample_sale();
   quantity.items[0].quantity = 16777216;
   SaleDoc discount = sample_sale();
-  discount.items[0].discount = DocAmount{kMaxDocAmount + 1};
+  discount.items[0].discount = DocAmount{kAmountLimit + 1};
   RefundDoc code = sample_refund();
   code.items[0].code = DocItemCode{DocItemCode::Plain{1, "12A4"}};
   RollbackDoc sum = sample_rollback();
-  sum.sum = DocAmount{kMaxDocAmount + 1};
+  sum.sum = DocAmount{kAmountLimit + 1};
   const std::pair<QelDocument, CodecError> cases[] = {
       {too_many, CodecError::invalid_param("List of 65536 entries exceeds the 16-bit count")},
       {quantity, CodecError::invalid_param("Value 16777216 exceeds the 24-bit field")},

@@ -162,7 +162,7 @@ TEST(ConverterReportDoc, ValuesTheFieldsCannotHoldAreRefused) {
   too_many.currencies.resize(256, default_currency_counters());
   ReportDoc amount = sample_report();
   amount.currencies[0].blocks.third_party = ThirdPartyCounters{};
-  amount.currencies[0].blocks.third_party->rollbacks.sum = DocAmount{kMaxDocAmount + 1};
+  amount.currencies[0].blocks.third_party->rollbacks.sum = DocAmount{kAmountLimit + 1};
   ReportDoc currency = sample_report();
   currency.currencies.push_back(default_currency_counters());
   currency.currencies[1].currency = "EURO";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -123,6 +124,35 @@ TEST(Driver, UndecodableRequestLeavesOutParametersAlone) {
   EXPECT_EQ(err,
             "Error decoding input: invalid wire type: LengthDelimited (expected Varint) "
             "(Deposit.sum, DepositRequest.doc)\n");
+}
+
+TEST(Driver, RequestThatNamesNoBytesIsRefusedUnread) {
+  static const uint8_t kOne = 0x0A;
+  struct Case {
+    const uint8_t* req;
+    size_t len;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, 1, "Error decoding input: null request of non-zero length\n"},
+      {nullptr, SIZE_MAX, "Error decoding input: null request of non-zero length\n"},
+      {&kOne, SIZE_MAX,
+       "Error decoding input: request length passes the end of the address space\n"},
+      {reinterpret_cast<const uint8_t*>(UINTPTR_MAX), 2,
+       "Error decoding input: request length passes the end of the address space\n"},
+  };
+  for (auto fn : {qelcore_create_deposit, qelcore_create_withdraw, qelcore_create_ch_withdraw}) {
+    for (const auto& c : cases) {
+      uint8_t sentinel = 0;
+      uint8_t* out = &sentinel;
+      size_t len = 12345;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(fn(c.req, c.len, &out, &len), QELCORE_UNDECODABLE);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+      EXPECT_EQ(out, &sentinel);
+      EXPECT_EQ(len, 12345u);
+    }
+  }
 }
 
 TEST(Driver, DecodingFailuresOfEachPart) {

@@ -11,7 +11,7 @@ namespace {
 
 using messages::ReceiptErrorKind;
 
-constexpr uint64_t L = kItemAmountLimit;
+constexpr uint64_t L = kAmountLimit;
 constexpr auto kOverflow = ReceiptErrorKind::ItemsArithmeticOverflow;
 constexpr auto kSum = ReceiptErrorKind::SumOverflow;
 

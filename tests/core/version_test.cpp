@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "qelcore.h"
 
@@ -14,6 +15,8 @@ TEST(Version, FunctionAndDatumShareOneText) {
   EXPECT_EQ(text, QEL_CORE_VERSION.text);
   EXPECT_EQ(QEL_CORE_VERSION.len, 5u);
   EXPECT_EQ(qelcore_get_version(&len, &flag), text);
+  // The text is the build's project version, as the header states it.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), len), QELCORE_VERSION_TEXT);
 }
 
 TEST(FreeBuffer, IgnoresNullAndEmpty) {

@@ -14,9 +14,6 @@
 
 namespace qel::core {
 
-// Largest sum a limited shift counter may reach: the largest document amount.
-// The counters accept it; the item and receipt checks stop one below.
-inline constexpr int64_t kCounterSumLimit = kAmountLimit;
 // Largest receipt, third-party and payment count.
 inline constexpr int64_t kCounterCountLimit = 0xFFFF;
 // Largest count of the two marking counters.
@@ -32,10 +29,12 @@ struct CounterLimit {
 // Sections, taxes and modifier groups: only the 64-bit overflow applies.
 inline constexpr CounterLimit kUnlimitedCounter{std::numeric_limits<int64_t>::max(),
                                                 std::numeric_limits<int64_t>::max()};
-// Third-party and payment counters.
-inline constexpr CounterLimit kLimitedCounter{kCounterSumLimit, kCounterCountLimit};
+// Third-party and payment counters: their sums may reach the amount limit L
+// itself (the item and receipt checks stop one below).
+inline constexpr CounterLimit kLimitedCounter{static_cast<int64_t>(kAmountLimit),
+                                              kCounterCountLimit};
 // The si and ukz counters of marked goods.
-inline constexpr CounterLimit kMarkingCounter{kCounterSumLimit, kMarkingCountLimit};
+inline constexpr CounterLimit kMarkingCounter{kLimitedCounter.sum, kMarkingCountLimit};
 
 // a + b field by field. Overflow of the sum, the count, then the quantity fails
 // with Sum, Count, Quantity; then a sum above the limit fails with Sum and a

@@ -229,7 +229,7 @@ Result<ReceiptTotals, AttrsErrorKind> add_receipt_totals(const DocumentAttribute
       __builtin_add_overflow(acc.sum, receipt.sum, &signed_sum))
     return Err{AttrsErrorKind::Sum};
   const ReceiptTotals totals{count, signed_sum};
-  if (totals.sum > kCounterSumLimit) return Err{AttrsErrorKind::Sum};
+  if (totals.sum > kLimitedCounter.sum) return Err{AttrsErrorKind::Sum};
   if (totals.count > kCounterCountLimit) return Err{AttrsErrorKind::Count};
   return totals;
 }

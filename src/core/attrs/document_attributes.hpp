@@ -12,7 +12,7 @@
 namespace qel::core {
 
 // `values` and every `groups` entry of `added` into `acc`, each created as
-// zeros when missing and limited to kCounterSumLimit and kCounterCountLimit.
+// zeros when missing and limited as kLimitedCounter.
 [[nodiscard]] Status<messages::AttrsErrorKind> add_value_groups(
     messages::GroupedDocumentAttributeValues& acc, const messages::GroupedDocumentAttributeValues& added);
 
@@ -29,7 +29,7 @@ namespace qel::core {
 
 // The receipt's counter set into the shift's counters, in this order: receipt
 // count and sum (unsigned additions whose carry fails with Sum; then a sum
-// above kCounterSumLimit fails with Sum, a count above kCounterCountLimit with
+// above L fails with Sum, a count above kCounterCountLimit with
 // Count), sections, third party, marking (si, then ukz), item modifiers,
 // receipt modifiers, taxes, payments. The first failure is returned. Every key
 // and optional part of `receipt` is present in `acc` afterwards.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/money.hpp"
 #include "converter/docs.hpp"
 #include "core/attrs/cash_counter.hpp"
 #include "core/calculator/operation_tail.hpp"
@@ -14,16 +15,7 @@ using namespace messages;
 
 namespace {
 
-// The amount bound: the largest amount the binary document holds.
-constexpr uint64_t kAmountBound = converter::kMaxDocAmount;
-
 Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
-
-// Amount comparisons against bounds treat both sides as unsigned, so that a
-// negative amount counts as above every non-negative bound.
-constexpr bool above(int64_t amount, int64_t bound) {
-  return static_cast<uint64_t>(amount) > static_cast<uint64_t>(bound);
-}
 
 // The binary document of each cash document and the direction of its cash.
 template <class Doc>
@@ -71,8 +63,8 @@ Result<CashResponse<Doc>, CoreError> complete(CashRequest<Doc>& req, const Heade
   // error. Until then the document is written with a zero amount, so that
   // its other fields are checked at their place in the order; those bytes
   // are never returned.
-  const bool holdable = static_cast<uint64_t>(amount) <= kAmountBound;
-  const uint64_t written = holdable ? static_cast<uint64_t>(amount) : 0;
+  const bool holdable = as_unsigned(amount) <= kAmountLimit;
+  const uint64_t written = holdable ? as_unsigned(amount) : 0;
   const CashDelta delta{{header.currency, CashMove{CashKind<Doc>::direction * amount, 0}}};
   return complete_operation<CashResponse<Doc>>(
       req, cash_document<Doc>(*req.context, header, local_at, written), delta, amount,
@@ -95,10 +87,10 @@ Result<WithdrawResponse, CoreError> create_withdraw(WithdrawRequest& req) {
   QEL_TRY_ASSIGN(const HeaderTime time,
                  check_header_and_shift(req.doc->header, *req.context, {.within_24h = false}));
   const int64_t amount = req.doc->sum;
-  // At most L - 1, unsigned: every negative amount fails too.
-  if (static_cast<uint64_t>(amount) >= kAmountBound) return fail(ReceiptErrorKind::SumOverflow);
+  // At most L - 1; every negative amount fails too.
+  if (as_unsigned(amount) >= kAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
   const int64_t cash = lookup_cash(*req.context, req.doc->header->currency);
-  if (above(amount, cash)) return fail(ReceiptErrorKind::CashIn);
+  if (amount_above(amount, cash)) return fail(ReceiptErrorKind::CashIn);
   // Later than 24 hours after the opening only the whole cash may be taken.
   if (beyond_shift_length(time.since_open) && amount != cash)
     return fail(ReceiptErrorKind::WithdrawAll);
@@ -108,8 +100,8 @@ Result<WithdrawResponse, CoreError> create_withdraw(WithdrawRequest& req) {
 Result<CardHolderWithdrawResponse, CoreError> create_ch_withdraw(CardHolderWithdrawRequest& req) {
   QEL_TRY_ASSIGN(const HeaderTime time, check_header_and_shift(req.doc->header, *req.context));
   const int64_t amount = req.doc->sum;
-  if (above(amount, req.context->ch_max_value)) return fail(ReceiptErrorKind::ClientWithdrawMax);
-  if (above(amount, lookup_cash(*req.context, req.doc->header->currency)))
+  if (amount_above(amount, req.context->ch_max_value)) return fail(ReceiptErrorKind::ClientWithdrawMax);
+  if (amount_above(amount, lookup_cash(*req.context, req.doc->header->currency)))
     return fail(ReceiptErrorKind::CashIn);
   if (amount < 0) return fail(ReceiptErrorKind::PaymentsArithmeticOverflow);
   return complete(req, time);

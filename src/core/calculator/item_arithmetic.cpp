@@ -31,18 +31,18 @@ Result<ItemSum, ReceiptErrorKind> calc_item_sum(uint64_t price, uint32_t quantit
   uint64_t product;
   if (__builtin_mul_overflow(price, uint64_t{quantity}, &product)) return Err{ReceiptErrorKind::ItemsArithmeticOverflow};
   const uint64_t sum = thousandths_half_up(product);
-  if (sum >= kItemAmountLimit) return Err{ReceiptErrorKind::SumOverflow};
+  if (sum >= kAmountLimit) return Err{ReceiptErrorKind::SumOverflow};
   const std::optional<uint64_t> total = apply_modifiers(sum, discount, markup);
   if (!total) return Err{ReceiptErrorKind::ItemsArithmeticOverflow};
-  if (*total >= kItemAmountLimit) return Err{ReceiptErrorKind::SumOverflow};
+  if (*total >= kAmountLimit) return Err{ReceiptErrorKind::SumOverflow};
   return ItemSum{sum, *total};
 }
 
 Result<ItemSum, ReceiptErrorKind> calc_item_sum_unit(uint64_t amount, uint64_t discount, uint64_t markup) {
-  if (amount >= kItemAmountLimit) return Err{ReceiptErrorKind::SumOverflow};
+  if (amount >= kAmountLimit) return Err{ReceiptErrorKind::SumOverflow};
   const std::optional<uint64_t> total = apply_modifiers(amount, discount, markup);
   if (!total) return Err{ReceiptErrorKind::ItemsArithmeticOverflow};
-  if (*total >= kItemAmountLimit) return Err{ReceiptErrorKind::SumOverflow};
+  if (*total >= kAmountLimit) return Err{ReceiptErrorKind::SumOverflow};
   return ItemSum{amount, *total};
 }
 
@@ -50,7 +50,7 @@ Result<std::optional<uint64_t>, ReceiptErrorKind> calc_item_vat(uint64_t total, 
                                                                 std::optional<uint32_t> rate) {
   if (!rate || *rate == 0) return std::optional<uint64_t>{};
   if (*rate != 10 && *rate != 20 && *rate != 25) return Err{ReceiptErrorKind::ItemsTaxrateUnknown};
-  assert(quantity >= 1 && total < kItemAmountLimit);
+  assert(quantity >= 1 && total < kAmountLimit);
   // The unit price with one extra digit, truncated, then rounded half up.
   const uint64_t tenths = total * 10000 / quantity;
   const uint64_t unit = tenths / 10 + (tenths % 10 >= 5 ? 1 : 0);

@@ -1,6 +1,6 @@
 // The integer arithmetic that prices a line and a whole receipt or order, and
 // the VAT contained in the price of one unit. Amounts are unsigned 64-bit minor
-// units (a negative request value reads as 2^63 or more and fails the bounds);
+// units (request values read with as_unsigned, common/money.hpp);
 // quantities are thousandths of a unit. Pure functions: a failure changes
 // nothing and the caller ends its operation with the receipt error.
 #pragma once
@@ -14,9 +14,6 @@
 
 namespace qel::core {
 
-// Every line sum and total stays below this, the largest document amount.
-inline constexpr uint64_t kItemAmountLimit = static_cast<uint64_t>(kAmountLimit);
-
 struct ItemSum {
   uint64_t sum;    // before the modifiers
   uint64_t total;  // sum + markup - discount
@@ -26,8 +23,8 @@ struct ItemSum {
 // Line sum S = price * quantity / 1000 rounded half up, from the exact
 // product, and item total T = S + markup - discount. Fails with
 // ItemsArithmeticOverflow when the product exceeds 64 bits or T would be
-// negative, and with SumOverflow when S or T reaches kItemAmountLimit.
-// The caller has checked price, discount and markup < kItemAmountLimit and
+// negative, and with SumOverflow when S or T reaches kAmountLimit.
+// The caller has checked price, discount and markup < kAmountLimit and
 // 1 <= quantity <= 0xFFFFFE.
 [[nodiscard]] Result<ItemSum, messages::ReceiptErrorKind> calc_item_sum(uint64_t price, uint32_t quantity,
                                                                       uint64_t discount, uint64_t markup);
@@ -35,7 +32,7 @@ struct ItemSum {
 // The receipt (or order) total from the items' total A and the receipt's
 // discount and markup: (A + markup) - discount, or (A - discount) + markup
 // when the first order wraps; ItemsArithmeticOverflow when both wrap,
-// SumOverflow when A or the total reaches kItemAmountLimit. Returns (A, total).
+// SumOverflow when A or the total reaches kAmountLimit. Returns (A, total).
 [[nodiscard]] Result<ItemSum, messages::ReceiptErrorKind> calc_item_sum_unit(uint64_t amount, uint64_t discount,
                                                                            uint64_t markup);
 
@@ -43,7 +40,7 @@ struct ItemSum {
 // up: round(rate*100 * unit / (rate*100 + 10000)) in double precision, halves
 // away from zero. No VAT without a rate or at rate 0; rates other than 0, 10,
 // 20 and 25 fail with ItemsTaxrateUnknown. The caller has checked
-// quantity >= 1 and total < kItemAmountLimit.
+// quantity >= 1 and total < kAmountLimit.
 [[nodiscard]] Result<std::optional<uint64_t>, messages::ReceiptErrorKind> calc_item_vat(
     uint64_t total, uint32_t quantity, std::optional<uint32_t> rate);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "converter/amount.hpp"
+#include "common/money.hpp"
 #include "core/attrs/document_attributes.hpp"
 
 namespace qel::core {
@@ -26,12 +26,12 @@ struct Cashless {
 // payment wraps instead of overflowing. The checks that follow refuse any
 // receipt whose sums would not fit.
 void count_payment(DocumentAttributeValue& c, uint64_t sum) {
-  c.sum = static_cast<int64_t>(static_cast<uint64_t>(c.sum) + sum);
+  c.sum = static_cast<int64_t>(as_unsigned(c.sum) + sum);
   c.count += 1;
 }
 
 [[nodiscard]] bool add_cashless(Cashless& kind, const messages::Payment& p) {
-  const uint64_t sum = static_cast<uint64_t>(p.sum);
+  const uint64_t sum = as_unsigned(p.sum);
   if (__builtin_add_overflow(kind.total, sum, &kind.total)) return false;
   if (!kind.counter) kind.counter.emplace();
   if (!kind.counter->values) kind.counter->values.emplace();
@@ -62,7 +62,7 @@ Result<ReceiptPayments, ReceiptErrorKind> calculate_payments(std::string_view cu
     switch (p.type_id) {
       case kCash:
         if (cash_counter) return Err{ReceiptErrorKind::PaymentsCashMultiple};
-        cash_paid = static_cast<uint64_t>(p.sum);
+        cash_paid = as_unsigned(p.sum);
         cash_counter = DocumentAttributeValue{p.sum, 1, 0};
         break;
       case kCard:
@@ -87,8 +87,7 @@ Result<ReceiptPayments, ReceiptErrorKind> calculate_payments(std::string_view cu
   // The counter holds the cash kept: what was paid less the change.
   if (cash_counter) cash_counter->sum = static_cast<int64_t>(due);
 
-  constexpr uint64_t bound = converter::kMaxDocAmount;
-  if (due >= bound || change >= bound || card.total + other.total >= bound)
+  if (due >= kAmountLimit || change >= kAmountLimit || card.total + other.total >= kAmountLimit)
     return Err{ReceiptErrorKind::SumOverflow};
 
   const std::string key(currency);

@@ -1,8 +1,8 @@
 // The payment rules that sale and refund receipts share: which payments are
 // accepted, the cash due and the change that follow from the receipt total,
 // the change the register must be able to give, and the payments counter of
-// the receipt. Amounts are taken as unsigned 64-bit numbers, so a negative
-// payment sum counts as a huge one and is refused by the total or the limits.
+// the receipt. Payment sums are read with as_unsigned (common/money.hpp), so
+// a negative one is refused by the total or the limits.
 #pragma once
 
 #include <cstddef>

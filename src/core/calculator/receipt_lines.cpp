@@ -15,27 +15,22 @@ namespace {
 
 Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 
-// A request amount taken unsigned: a negative one is 2^63 or more.
-uint64_t unsigned_value(int64_t v) { return static_cast<uint64_t>(v); }
-
-uint64_t modifier_value(const std::optional<messages::Modifier>& m) {
-  return m ? unsigned_value(m->modifier) : 0;
-}
-
 }  // namespace
+
+uint64_t modifier_value(const std::optional<messages::Modifier>& m) { return m ? as_unsigned(m->modifier) : 0; }
 
 Result<PricedLine, CoreError> price_line(messages::Item& item) {
   truncate_item_strings(item);
   if (item.name.empty()) return fail(ReceiptErrorKind::ItemsNameEmpty);
-  const uint64_t price = unsigned_value(item.price);
-  if (price >= kItemAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
+  const uint64_t price = as_unsigned(item.price);
+  if (price >= kAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
   const uint32_t quantity = item.quantity;
   if (quantity > kMaxLineQuantity) return fail(ReceiptErrorKind::ItemsQuantityOverflow);
   if (quantity == 0) return fail(ReceiptErrorKind::ItemsQuantityZero);
 
   const uint64_t discount = modifier_value(item.discount);
   const uint64_t markup = modifier_value(item.markup);
-  if (discount >= kItemAmountLimit || markup >= kItemAmountLimit)
+  if (discount >= kAmountLimit || markup >= kAmountLimit)
     return fail(ReceiptErrorKind::SumOverflow);
 
   QEL_TRY_ASSIGN(const ItemSum priced, calc_item_sum(price, quantity, discount, markup));
@@ -70,7 +65,7 @@ Status<CoreError> ReceiptSums::add(const PricedLine& line) {
 }
 
 Status<CoreError> ReceiptSums::check_limits() const {
-  if (total >= kItemAmountLimit || discounts >= kItemAmountLimit || markups >= kItemAmountLimit)
+  if (total >= kAmountLimit || discounts >= kAmountLimit || markups >= kAmountLimit)
     return fail(ReceiptErrorKind::SumOverflow);
   return ok_unit;
 }

@@ -23,9 +23,6 @@ Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 // A third party's taxpayer number has exactly nine decimal digits.
 constexpr bool is_tax_number(uint32_t n) { return n >= 100'000'000 && n <= 999'999'999; }
 
-uint64_t modifier_value(const std::optional<Modifier>& m) {
-  return m ? static_cast<uint64_t>(m->modifier) : 0;
-}
 
 // What the lines leave for the receipt level.
 struct PricedLines {
@@ -103,7 +100,7 @@ Result<SaleResponse, CoreError> create_sale(SaleRequest& req) {
   const uint64_t total = receipt_sum.total;
   // The document holds the receipt's discount and markup below the amount
   // limit, like every other amount of the receipt.
-  if (discount >= kItemAmountLimit || markup >= kItemAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
+  if (discount >= kAmountLimit || markup >= kAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
 
   retain_nonzero_payments(sale.payments);
   QEL_TRY_ASSIGN(ReceiptPayments payments,

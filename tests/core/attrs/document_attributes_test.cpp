@@ -18,7 +18,7 @@ using messages::DocumentAttributeValue;
 using messages::GroupedDocumentAttributeValues;
 using messages::PaymentsAttributes;
 
-constexpr int64_t L = kCounterSumLimit;
+constexpr int64_t L = static_cast<int64_t>(kAmountLimit);
 constexpr int64_t kMax = INT64_MAX;
 
 DocumentAttributes totals(uint32_t count, int64_t sum) {
