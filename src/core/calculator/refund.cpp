@@ -71,16 +71,12 @@ Result<RefundResponse, CoreError> create_refund(RefundRequest& req) {
   // The cash is paid out of the register; the income grows by the total all the same.
   for (auto& [currency, move] : payments.cash_delta) move.cash = -move.cash;
 
-  PaymentSplit split;
-  if (auto it = payments.totals.find(header.currency); it != payments.totals.end()) split = it->second;
+  const PaymentSplit split = split_of(payments.totals, header.currency);
   if (split.change != 0) return fail(ReceiptErrorKind::RefundChange);
   refund.calculations = RefundCalculations{static_cast<int64_t>(total), project_map_values(payments.totals)};
 
-  // The common checks made sure that the local time exists.
-  const DateTime local_at = *to_local_time(time.at);
   converter::RefundDoc doc{
-      converter::DocHeader{ctx.device_id, header.cashier, ctx.next_doc_number,
-                           converter::DocDateTime::from_date_time(local_at), header.currency},
+      document_header(ctx, header, time),
       std::move(lines.doc_items),
       converter::FourAmounts{converter::DocAmount{total}, converter::DocAmount{static_cast<uint64_t>(split.cash)},
                              converter::DocAmount{static_cast<uint64_t>(split.card + split.other)},

@@ -23,7 +23,6 @@ Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 // A third party's taxpayer number has exactly nine decimal digits.
 constexpr bool is_tax_number(uint32_t n) { return n >= 100'000'000 && n <= 999'999'999; }
 
-
 // What the lines leave for the receipt level.
 struct PricedLines {
   ReceiptSums sums;
@@ -37,8 +36,7 @@ Status<CoreError> add_line(Item& item, DocumentAttributes& receipt, PricedLines&
   QEL_TRY_ASSIGN(const std::optional<uint64_t> unit_vat, calc_item_vat(line.total, item.quantity, item.tax_rate));
   drop_unkept_section(item);
   if (item.tax_rate)
-    add_attr_by_tax_rate(receipt, item.tax_rate,
-                         static_cast<int64_t>(vat_in_amount(line.total, *item.tax_rate)));
+    add_attr_by_tax_rate(receipt, item.tax_rate, static_cast<int64_t>(vat_in_amount(line.total, *item.tax_rate)));
   count_line(receipt, item, line);
   QEL_TRY(out.sums.add(line));
 
@@ -112,16 +110,11 @@ Result<SaleResponse, CoreError> create_sale(SaleRequest& req) {
   receipt.sum = r;
   receipt.count = 1;
 
-  PaymentSplit split;
-  if (auto it = payments.totals.find(header.currency); it != payments.totals.end()) split = it->second;
+  const PaymentSplit split = split_of(payments.totals, header.currency);
 
-  // The common checks made sure that the local time exists.
-  const DateTime local_at = *to_local_time(time.at);
-  converter::DocHeader doc_header{ctx.device_id, header.cashier, ctx.next_doc_number,
-                                  converter::DocDateTime::from_date_time(local_at), header.currency};
   sale.calculations = rebuild_calculations(discount, markup, total, lines.sums, payments.totals, receipt);
 
-  converter::SaleDoc doc{std::move(doc_header),
+  converter::SaleDoc doc{document_header(ctx, header, time),
                          std::move(lines.doc_items),
                          sale.tp_tax_number,
                          converter::DocAmount{lines.sums.total},
