@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "core/calculator/cash_ops.hpp"
+#include "core/calculator/refund.hpp"
 #include "core/calculator/rollback.hpp"
+#include "core/calculator/sale.hpp"
 #include "core/driver.hpp"
 
 namespace {
@@ -61,11 +63,11 @@ uint8_t qelcore_create_ch_withdraw(const uint8_t* req, size_t req_len, uint8_t**
                                                                   core::create_ch_withdraw);
 }
 
-uint8_t qelcore_create_sale(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
-  return not_available(out, out_len);
+uint8_t qelcore_create_sale(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len) {
+  return core::run_operation<messages::SaleRequest>(req, req_len, out, out_len, core::create_sale);
 }
-uint8_t qelcore_create_refund(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
-  return not_available(out, out_len);
+uint8_t qelcore_create_refund(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len) {
+  return core::run_operation<messages::RefundRequest>(req, req_len, out, out_len, core::create_refund);
 }
 uint8_t qelcore_create_rollback(const uint8_t* req, size_t req_len, uint8_t** out,
                                 size_t* out_len) {
