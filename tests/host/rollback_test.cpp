@@ -8,40 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "converter/docs.hpp"
-#include "qelcore.h"
-#include "qelcore.pb.h"
+#include "host/receipt_host.hpp"
 #include "support/bign_signer.hpp"
 
+namespace qel::host {
 namespace {
 
 namespace conv = qel::converter;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int64_t kOpened = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
 constexpr uint64_t kLimit = 0x31FFFFFFFFFF;
 
-struct Call {
-  uint8_t status = 0;
-  std::string reply;
-  std::string diagnostics;  // what the call wrote to standard error
-};
-
-Call rollback(const qelcore::RollbackRequest& req) {
-  const std::string bytes = req.SerializeAsString();
-  uint8_t* out = nullptr;
-  size_t len = 0;
-  Call c;
-  testing::internal::CaptureStderr();
-  c.status = qelcore_create_rollback(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                     &out, &len);
-  c.diagnostics = testing::internal::GetCapturedStderr();
-  if (c.status != QELCORE_UNDECODABLE) {
-    c.reply.assign(reinterpret_cast<const char*>(out), len);
-    qelcore_free_buffer(out, len);
-  }
-  return c;
-}
+Call rollback(const google::protobuf::Message& req) { return call(qelcore_create_rollback, req); }
 
 std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
 Bytes as_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -117,28 +95,19 @@ Signed sign(Bytes target) {
   return Signed{std::move(target), std::move(signature), qel::test::bign_public_key(d)};
 }
 
-// A shift with 10,000 BYN and 50 USD in the register; 4 rollbacks counted,
-// 2000 of them in cash. The cashier's name is 40 characters long and BYN is
-// missing from the currencies: neither stops a rollback.
+// The register of the receipt tests, 4 rollbacks counted, 2000 of them in
+// cash. The cashier's name is 40 characters long and BYN is missing from the
+// currencies: neither stops a rollback.
 qelcore::RollbackRequest make_request(const Signed& s) {
   qelcore::RollbackRequest req;
-  auto* ctx = req.mutable_context();
-  ctx->add_currencies("USD");
-  ctx->set_device_id(77);
-  ctx->set_next_doc_number(12);
-  auto* shift = ctx->mutable_shift_ctx();
-  shift->mutable_opened_at()->set_seconds(kOpened);
-  (*shift->mutable_attrs())["BYN"].set_cash_in(10'000);
-  (*shift->mutable_attrs())["BYN"].set_income(7'000);
-  (*shift->mutable_attrs())["USD"].set_cash_in(50);
+  fill_context(*req.mutable_context());
+  req.mutable_context()->clear_currencies();
+  req.mutable_context()->add_currencies("USD");
   auto* doc = req.mutable_doc();
-  auto* header = doc->mutable_header();
+  fill_header(*doc->mutable_header());
   std::string cashier;
   for (int i = 0; i < 40; ++i) cashier += "Я";
-  header->set_cashier(cashier);
-  header->set_currency("BYN");
-  header->mutable_at()->set_seconds(kOpened + 3'600);
-  header->set_number(99);
+  doc->mutable_header()->set_cashier(cashier);
   doc->set_target(as_string(s.target));
   doc->set_signature(as_string(s.signature));
   doc->set_pub_key(as_string(s.key));
@@ -156,30 +125,9 @@ qelcore::RollbackRequest make_request(const Signed& s) {
 
 qelcore::RollbackResponse parse_ok(const Call& c) {
   qelcore::RollbackResponse resp;
-  EXPECT_EQ(c.status, QELCORE_OK);
-  if (c.status == QELCORE_OK) {
-    EXPECT_TRUE(resp.ParseFromString(c.reply));
-  } else {
-    qelcore::ErrorReply reply;
-    EXPECT_TRUE(reply.ParseFromString(c.reply));
-    ADD_FAILURE() << reply.key();
-  }
+  EXPECT_EQ(c.status, QELCORE_OK) << error_key(c);
+  EXPECT_TRUE(c.status == QELCORE_OK && resp.ParseFromString(c.reply));
   return resp;
-}
-
-std::string error_key(const Call& c) {
-  EXPECT_EQ(c.status, QELCORE_ERROR);
-  qelcore::ErrorReply reply;
-  EXPECT_TRUE(reply.ParseFromString(c.reply));
-  return reply.key();
-}
-
-conv::RollbackDoc read_rollback_doc(const std::string& bin) {
-  auto doc = conv::from_bytes(as_bytes(bin));
-  EXPECT_TRUE(doc.ok());
-  const auto* r = doc.ok() ? std::get_if<conv::RollbackDoc>(&doc.value()) : nullptr;
-  EXPECT_NE(r, nullptr);
-  return r ? *r : conv::RollbackDoc{};
 }
 
 void expect_counter(const qelcore::DocumentAttributeValue& v, int64_t sum, int64_t count,
@@ -194,12 +142,12 @@ TEST(HostRollback, AnnulsTheExampleSale) {
   const auto req = make_request(s);
   const Call c = rollback(req);
   const auto resp = parse_ok(c);
-  EXPECT_TRUE(c.diagnostics.empty());
+  EXPECT_TRUE(c.stderr_text.empty());
 
   // The sale's cash leaves the register; income and other currencies stay.
   ASSERT_EQ(resp.shift_attrs().size(), 2u);
   EXPECT_EQ(resp.shift_attrs().at("BYN").cash_in(), 9'500);
-  EXPECT_EQ(resp.shift_attrs().at("BYN").income(), 7'000);
+  EXPECT_EQ(resp.shift_attrs().at("BYN").income(), 4'000);
   EXPECT_EQ(resp.shift_attrs().at("USD").cash_in(), 50);
 
   const auto& a = resp.attrs();
@@ -242,10 +190,71 @@ TEST(HostRollback, AnnulsTheExampleSale) {
                     {std::nullopt, std::nullopt, "Хлеб"}};
   expected.sum = conv::DocAmount{4'500};
   EXPECT_EQ(resp.bin().size(), 42u + 115 + 307 + 51 + 18);
-  EXPECT_EQ(read_rollback_doc(resp.bin()), expected);
+  EXPECT_EQ(read_document<conv::RollbackDoc>(resp.bin()), expected);
 
   // Nothing is kept: the same request gives the same response.
   EXPECT_EQ(rollback(req).reply, c.reply);
+}
+
+// The whole road: the library makes the Part's example sale (3000 by card,
+// 1000 by other means, 500 in cash), the sale's document is signed, and the
+// library annuls it, with the shift totals the sale returned.
+TEST(HostRollback, AnnulsASaleTheLibraryMade) {
+  qelcore::SaleRequest sale_req;
+  fill_context(*sale_req.mutable_context());
+  qelcore::Sale* sale = sale_req.mutable_doc();
+  fill_header(*sale->mutable_header());
+  auto add_item = [&](const char* name, int64_t price, uint32_t section) {
+    qelcore::Item* it = sale->add_items();
+    it->set_name(name);
+    it->set_price(price);
+    it->set_quantity(1'000);
+    if (section != 0) it->mutable_section()->set_code(section);
+    return it;
+  };
+  auto* milk = add_item("Молоко", 1'000, 3);
+  milk->mutable_discount()->set_modifier(300);
+  milk->mutable_markup()->set_modifier(50);
+  auto* scans = add_item("Вино", 2'500, 3)->mutable_code()->mutable_scan_list();
+  scans->add_scans()->set_scan1(std::string(40, 'L'));
+  scans->add_scans()->set_scan4("48100000000017");
+  add_item("Хлеб", 1'250, 0);
+  sale->set_tp_tax_number(190'000'001);
+  add_payment(sale->mutable_payments(), 1, 3'000);
+  add_payment(sale->mutable_payments(), 2, 1'000);
+  add_payment(sale->mutable_payments(), 0, 500);
+  sale_req.mutable_attrs();
+  const Call sold = call(qelcore_create_sale, sale_req);
+  ASSERT_EQ(sold.status, QELCORE_OK) << error_key(sold);
+  qelcore::SaleResponse sale_resp;
+  ASSERT_TRUE(sale_resp.ParseFromString(sold.reply));
+  ASSERT_EQ(sale_resp.total(), 4'500);
+
+  auto req = make_request(sign(as_bytes(sale_resp.bin())));
+  *req.mutable_context()->mutable_shift_ctx()->mutable_attrs() = sale_resp.shift_attrs();
+  const auto resp = parse_ok(rollback(req));
+  EXPECT_EQ(resp.shift_attrs().at("BYN").cash_in(), 10'000);
+  EXPECT_EQ(resp.shift_attrs().at("BYN").income(), 8'500);
+  const auto& a = resp.attrs();
+  EXPECT_EQ(a.count(), 5u);
+  EXPECT_EQ(a.sum(), 14'500);
+  expect_counter(a.sections().at("3"), 3'250, 2, 2'000, "section 3");
+  expect_counter(a.marking().si(), 2'500, 1, 1'000, "si");
+  EXPECT_FALSE(a.marking().has_ukz());
+  expect_counter(a._3party().groups().at("190000001"), 4'500, 1, 0, "third party");
+  const auto& pay = a.payments().at("BYN");
+  expect_counter(pay.cash(), 2'500, 5, 0, "cash");
+  expect_counter(pay.card().values(), 3'000, 1, 0, "card");
+  expect_counter(pay.other().values(), 1'000, 1, 0, "other");
+  EXPECT_EQ(resp.doc().target_number(), 12u);
+  EXPECT_EQ(resp.total(), 4'500);
+  const auto bin = read_document<conv::RollbackDoc>(resp.bin());
+  EXPECT_EQ(bin.target_number, 12u);
+  EXPECT_EQ(bin.header.doc_number, 99u);
+  ASSERT_EQ(bin.items.size(), 3u);
+  EXPECT_EQ(bin.items[1].text256, std::string(40, 'L'));
+  EXPECT_EQ(bin.items[1].name, "Вино");
+  EXPECT_EQ(bin.sum, conv::DocAmount{4'500});
 }
 
 TEST(HostRollback, AcceptedShapesOfSale) {
@@ -360,7 +369,7 @@ TEST(HostRollback, RefusedTargets) {
   for (const auto& c : cases) {
     const Call call = rollback(c.req);
     EXPECT_EQ(error_key(call), c.key) << c.name;
-    EXPECT_EQ(call.diagnostics, c.diagnostics) << c.name;
+    EXPECT_EQ(call.stderr_text, c.diagnostics) << c.name;
   }
 }
 
@@ -404,3 +413,4 @@ TEST(HostRollback, EveryFlippedBitIsRefused) {
 }
 
 }  // namespace
+}  // namespace qel::host
