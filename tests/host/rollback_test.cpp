@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/money.hpp"
 #include "host/receipt_host.hpp"
 #include "support/bign_signer.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 namespace conv = qel::converter;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint64_t kLimit = 0x31FFFFFFFFFF;
+constexpr uint64_t kLimit = kAmountLimit;
 
 Call rollback(const google::protobuf::Message& req) { return call(qelcore_create_rollback, req); }
 
@@ -49,8 +50,8 @@ conv::FourAmounts amounts(uint64_t total, uint64_t cashless, uint64_t cash, uint
                            conv::DocAmount{other}};
 }
 
-// The Part's example: 3000 by card, 1000 by other means and 500 in cash for
-// three lines: T = 1000 - 300 + 50 = 750 (section 3, a scanned code with its
+// A sale of 3000 by card, 1000 by other means and 500 in cash for three
+// lines: T = 1000 - 300 + 50 = 750 (section 3, a scanned code with its
 // short text only: ukz), 2500 (section 3, a marked code: si) and 1250
 // (no section, a plain code: no marking), for a third party.
 conv::SaleDoc example_sale() {
@@ -196,8 +197,8 @@ TEST(HostRollback, AnnulsTheExampleSale) {
   EXPECT_EQ(rollback(req).reply, c.reply);
 }
 
-// The whole road: the library makes the Part's example sale (3000 by card,
-// 1000 by other means, 500 in cash), the sale's document is signed, and the
+// The whole road: the library makes a sale of 3000 by card, 1000 by other
+// means and 500 in cash, the sale's document is signed, and the
 // library annuls it, with the shift totals the sale returned.
 TEST(HostRollback, AnnulsASaleTheLibraryMade) {
   qelcore::SaleRequest sale_req;
