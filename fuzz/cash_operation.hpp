@@ -1,5 +1,4 @@
-// An operation on arbitrary bytes through the C interface: a cash operation,
-// or the rollback, whose document also holds the total as its sum. Every call
+// A cash operation on arbitrary bytes through the C interface. Every call
 // answers with one of the three statuses; an undecodable request leaves the
 // out-parameters alone, an error reply is never empty, and a success decodes
 // as a response whose document reads back as the operation's own kind of
