@@ -4,9 +4,12 @@
 The cash operations' corpora get requests whose texts and unknown fields are
 128 bytes and longer (two-byte length prefixes) and requests with unknown
 groups nested to the nesting budget and one past it, at the top level and
-inside the context. fuzz/corpus/request_decode/ then gets every seed of every
-operation corpus, behind one byte that chooses the request type: its index in
-the target's table.
+inside the context. fuzz/corpus/request_decode/ then gets, behind one byte
+that chooses the request type (its index in the target's table), every seed
+of the operation's corpus and requests of every type that hold only the
+context, with long fields and deep groups.
+
+Run it again when a type or an operation corpus is added.
 
 fuzz/corpus/bign_verify/ gets the two signature examples of the standard's
 appendix (signature, public key, message: the target's input layout) and
@@ -18,7 +21,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 OUT = HERE / "corpus" / "request_decode"
 
 # Index in the target's table -> the operation corpus holding its requests.
-TYPES = ["deposit", "withdraw", "ch_withdraw"]
+TYPES = ["deposit", "withdraw", "ch_withdraw", "sale", "refund", "rollback", "report", "order"]
 # The operations whose corpora also get the long-field and group requests.
 CASH = ["deposit", "withdraw", "ch_withdraw"]
 
@@ -49,24 +52,36 @@ def groups(number, depth):
     return key(number, 3) * depth + vfield(1, 1) + key(number, 4) * depth
 
 
-def request(cashier, ctx_extra=b"", top_extra=b""):
+def context(ctx_extra=b""):
     opened = lfield(1, vfield(1, 1_700_000_000))
-    ctx = lfield(1, b"BYN") + lfield(3, opened) + vfield(4, 12) + vfield(6, 99) + ctx_extra
+    return lfield(1, b"BYN") + lfield(3, opened) + vfield(4, 12) + vfield(6, 99) + ctx_extra
+
+
+def request(cashier, ctx_extra=b"", top_extra=b""):
+    """A cash operation's request."""
+    ctx = context(ctx_extra)
     header = lfield(1, cashier) + lfield(2, b"BYN") + lfield(3, vfield(1, 1_700_000_100)) + vfield(4, 7)
     doc = lfield(1, header) + vfield(2, 100)
     return lfield(1, ctx) + lfield(2, doc) + lfield(3, b"") + top_extra
 
 
-def cash_seeds():
-    """Requests of a cash operation with long fields and deep unknown groups."""
+def long_and_deep(make):
+    """`make(cashier, ctx_extra, top_extra)` with long fields and deep unknown groups.
+
+    Fields 9 and 15 are unknown to every request, 20 and 50 to the context."""
     long_text = "Кассир ".encode() * 20  # 260 bytes
-    seeds = {"long_fields": request(long_text, ctx_extra=lfield(50, b"x" * 200),
-                                    top_extra=lfield(15, b"y" * 300))}
+    seeds = {"long_fields": make(long_text, lfield(50, b"x" * 200), lfield(15, b"y" * 300))}
     # The fields of a request have the budget 100, those of its context 99.
     for depth in (99, 100):
-        seeds[f"groups_{depth}"] = request(b"A", top_extra=groups(9, depth))
-        seeds[f"context_groups_{depth - 1}"] = request(b"A", ctx_extra=groups(20, depth - 1))
+        seeds[f"groups_{depth}"] = make(b"A", b"", groups(9, depth))
+        seeds[f"context_groups_{depth - 1}"] = make(b"A", groups(20, depth - 1), b"")
     return seeds
+
+
+def context_only(cashier, ctx_extra, top_extra):
+    """The context every request holds as field 1, and nothing else of the request."""
+    del cashier
+    return lfield(1, context(ctx_extra)) + top_extra
 
 
 # The key pair and the two signed messages of the bign examples.
@@ -106,12 +121,16 @@ def main():
     for seed, body in bign_seeds().items():
         (bign / seed).write_bytes(body)
     for name in CASH:
-        for seed, body in cash_seeds().items():
+        for seed, body in long_and_deep(request).items():
             (HERE / "corpus" / name / seed).write_bytes(body)
     OUT.mkdir(parents=True, exist_ok=True)
     for index, name in enumerate(TYPES):
-        for seed in sorted((HERE / "corpus" / name).iterdir()):
-            (OUT / f"{name}_{seed.name}").write_bytes(bytes([index]) + seed.read_bytes())
+        tag = bytes([index])
+        for seed, body in long_and_deep(context_only).items():
+            (OUT / f"{name}_context_only_{seed}").write_bytes(tag + body)
+        corpus = HERE / "corpus" / name
+        for seed in sorted(corpus.iterdir()) if corpus.is_dir() else []:
+            (OUT / f"{name}_{seed.name}").write_bytes(tag + seed.read_bytes())
 
 
 if __name__ == "__main__":

@@ -61,7 +61,8 @@ typedef struct qelcore_version {
   uint64_t len;
 } qelcore_version;
 
-/* Address and length of the version text QELCORE_VERSION_TEXT ("2.0.1", 5 bytes). */
+/* Address and length of the version text QELCORE_VERSION_TEXT, without its
+ * terminating zero. */
 QELCORE_API extern const qelcore_version QEL_CORE_VERSION;
 
 /* Writes the version text's length through len and the byte 1 through flag,

@@ -51,11 +51,6 @@ ErrorInfo describe_error(CoreError error) {
   return ErrorInfo{std::string(e.key), std::string(e.message)};
 }
 
-OwnedBytes encode_error_reply(const ErrorInfo& info) {
-  OwnedBytes out(encoded_len(info));
-  Writer w(out.data(), out.size());
-  encode_fields(info, w);
-  return out;
-}
+OwnedBytes encode_error_reply(const ErrorInfo& info) { return encode_message<OwnedBytes>(info); }
 
 }  // namespace qel::messages

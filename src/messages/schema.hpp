@@ -17,6 +17,7 @@
 // member, one `oneof<N, I>` field per alternative.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
@@ -285,6 +286,11 @@ struct FieldCodec<std::map<std::string, V>> {
 
 // ---- field declarations ----------------------------------------------------
 
+template <class T>
+struct IsMessageList : std::false_type {};
+template <Message T>
+struct IsMessageList<std::vector<T>> : std::true_type {};
+
 template <uint32_t N, class M, class T>
 struct Field {
   static constexpr uint32_t number = N;
@@ -294,7 +300,17 @@ struct Field {
   using Codec = FieldCodec<T>;
   static constexpr uint32_t key = make_key(N, Codec::wire);
 
-  DecodeStatus decode(M& m, WireType wt, Reader& r, int budget) const {
+  // `end` is the end of the message that holds the field.
+  DecodeStatus decode(M& m, WireType wt, Reader& r, const uint8_t* end, int budget) const {
+    if constexpr (IsMessageList<T>::value) {
+      // A list of messages is sized from its count of occurrences, so that
+      // long lists are not moved element by element as they grow. The count
+      // is capped: a list that fails in its first element claims little.
+      constexpr size_t kMaxReserve = 4096;
+      T& v = m.*member;
+      if (v.empty() && wt == WireType::LengthDelimited)
+        v.reserve(std::min(count_occurrences(r.p, end, key), kMaxReserve));
+    }
     return Codec::decode(m.*member, wt, r, budget);
   }
   size_t len(const M& m) const { return Codec::template len<key>(m.*member); }
@@ -317,7 +333,7 @@ struct OneofField {
   using T = std::variant_alternative_t<I, Var>;
   static constexpr uint32_t key = make_key(N, ValueCodec<T>::wire);
 
-  DecodeStatus decode(M& m, WireType wt, Reader& r, int budget) const {
+  DecodeStatus decode(M& m, WireType wt, Reader& r, const uint8_t*, int budget) const {
     if (wt != ValueCodec<T>::wire) return wrong_wire_type(wt, ValueCodec<T>::wire);
     Var& v = m.*member;
     if (v.index() != I) v.template emplace<I>();
@@ -383,7 +399,7 @@ DecodeStatus merge_fields(Reader& r, M& m, const uint8_t* end, int budget) {
     const bool known = std::apply(
         [&](const auto&... f) {
           return ((f.number == number &&
-                   (status = f.decode(m, wt, r, budget),
+                   (status = f.decode(m, wt, r, end, budget),
                     status.ok() || (status.add_path(Schema<M>::name, f.name), true))) ||
                   ...);
         },

@@ -158,4 +158,51 @@ bool is_valid_utf8(const uint8_t* s, size_t n) {
   return true;
 }
 
+namespace {
+
+bool scan_varint(const uint8_t*& p, const uint8_t* end, uint64_t& v) {
+  v = 0;
+  for (int shift = 0; shift < 64 && p < end; shift += 7) {
+    const uint8_t b = *p++;
+    v |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (b < 0x80) return true;
+  }
+  return false;
+}
+
+// Steps over `n` bytes if they are there.
+bool scan_skip(const uint8_t*& p, const uint8_t* end, uint64_t n) {
+  if (n > static_cast<uint64_t>(end - p)) return false;
+  p += n;
+  return true;
+}
+
+}  // namespace
+
+size_t count_occurrences(const uint8_t* p, const uint8_t* end, uint32_t key) {
+  size_t count = 0;
+  uint64_t k = key;
+  uint64_t v;
+  while (k == key) {
+    // The value of an occurrence of `key`, a length-delimited one.
+    if (!scan_varint(p, end, v) || !scan_skip(p, end, v)) return count;
+    ++count;
+    // Steps over other fields up to the next occurrence.
+    for (;;) {
+      if (p >= end || !scan_varint(p, end, k)) return count;
+      if (k == key) break;
+      bool ok = false;
+      switch (static_cast<WireType>(k & 7)) {
+        case WireType::Varint: ok = scan_varint(p, end, v); break;
+        case WireType::SixtyFourBit: ok = scan_skip(p, end, 8); break;
+        case WireType::ThirtyTwoBit: ok = scan_skip(p, end, 4); break;
+        case WireType::LengthDelimited: ok = scan_varint(p, end, v) && scan_skip(p, end, v); break;
+        default: break;  // groups and invalid wire types end the count
+      }
+      if (!ok) return count;
+    }
+  }
+  return count;
+}
+
 }  // namespace qel::messages

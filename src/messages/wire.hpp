@@ -136,6 +136,12 @@ DecodeStatus wrong_wire_type(WireType got, WireType expected);
 
 bool is_valid_utf8(const uint8_t* s, size_t n);
 
+// How many times `key` occurs from `p` to `end`, counting the occurrence whose
+// value starts at `p` (a length-delimited one) as the first. Only a hint for
+// sizing a repeated field once: it reads nothing past `end`, allocates
+// nothing, and stops counting at anything it cannot step over.
+size_t count_occurrences(const uint8_t* p, const uint8_t* end, uint32_t key);
+
 constexpr size_t varint_len(uint64_t v) {
   size_t n = 1;
   while (v >= 0x80) {

@@ -21,9 +21,10 @@ libdir=$(dirname "$(dirname "$pc")")
 
 flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs qelcore)
 cc -std=c99 -Wall -Wextra -Werror -o "$tmp/smoke_pkgconfig" "$src/tests/c_api_smoke.c" $flags
-LD_LIBRARY_PATH=$libdir "$tmp/smoke_pkgconfig"
+# The smoke program makes the library write one diagnostic line, expected.
+LD_LIBRARY_PATH=$libdir "$tmp/smoke_pkgconfig" 2>/dev/null
 
 cmake -S "$src/tests/install" -B "$tmp/host" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$tmp/host" >/dev/null
-"$tmp/host/qel_host_smoke"
+"$tmp/host/qel_host_smoke" 2>/dev/null
 echo "install check passed ($flags)"

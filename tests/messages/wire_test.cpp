@@ -203,5 +203,35 @@ TEST(Utf8, ValidatesScalarValues) {
   EXPECT_FALSE(ok({'a', 'b', 'c', 'd', 'e', 'f', 'g', 0x80}));
 }
 
+// The count that sizes a list of messages: every occurrence of field 2 from
+// the first one's value on, stepping over other fields, and never past the end
+// or anything it cannot step over.
+TEST(Wire, CountOfOccurrencesSizingAList) {
+  struct Case {
+    const char* name;
+    ByteVec rest;  // what follows the key of the first occurrence
+    size_t count;
+  };
+  const ByteVec first = bytes({0x02, 0x08, 0x01});
+  const std::vector<Case> cases = {
+      {"OneAlone", first, 1},
+      {"OthersBetween",
+       cat({first, vfield(1, 300), lfield(2, {}), bytes({0x19, 1, 2, 3, 4, 5, 6, 7, 8}),
+            bytes({0x1D, 1, 2, 3, 4}), sfield(5, "x"), lfield(2, {0x08, 0x01})}),
+       3},
+      {"StopsAtAGroup", cat({first, bytes({0x1B, 0x1C}), lfield(2, {})}), 1},
+      {"StopsAtATruncatedValue", cat({first, lfield(2, {}), bytes({0x12, 0x05, 0x00})}), 2},
+      {"StopsAtATruncatedKey", cat({first, bytes({0x92})}), 1},
+      {"FirstPastTheEnd", bytes({0x05, 0x00}), 0},
+      {"Empty", {}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(count_occurrences(c.rest.data(), c.rest.data() + c.rest.size(), 0x12), c.count) << c.name;
+  }
+  // The end given bounds the count: the enclosing message ends before the third.
+  const ByteVec three = cat({first, lfield(2, {}), lfield(2, {})});
+  EXPECT_EQ(count_occurrences(three.data(), three.data() + three.size() - 2, 0x12), 2u);
+}
+
 }  // namespace
 }  // namespace qel::messages

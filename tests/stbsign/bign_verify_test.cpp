@@ -51,22 +51,12 @@ struct UnreadableMessage {
 };
 
 // Test-only arithmetic modulo q and a signer, to make fresh signatures.
-U256 add_mod(const U256& a, const U256& b, const U256& m) {
-  std::uint64_t carry = 0;
-  U256 v = u256_add(a, b, carry);
-  while (carry != 0 || u256_cmp(v, m) >= 0) {
-    std::uint64_t borrow = 0;
-    v = u256_sub(v, m, borrow);
-    carry -= borrow;
-  }
-  return v;
-}
 U256 mul_mod(const U256& a, const U256& b, const U256& m) {
   U256 r;
   const U256 ar = u256_divmod(a, m).second;
   for (unsigned i = 256; i-- > 0;) {
-    r = add_mod(r, r, m);
-    if (u256_bit(b, i)) r = add_mod(r, ar, m);
+    r = u256_add_mod(r, r, m);
+    if (u256_bit(b, i)) r = u256_add_mod(r, ar, m);
   }
   return r;
 }
@@ -96,8 +86,8 @@ Bytes sign(std::span<const std::uint8_t> msg, const U256& d, const U256& k) {
   std::uint64_t carry = 0;
   const U256 s0 = u256_add(u256_from_le_bytes(s), two_pow_128(), carry);
   // S1 = k - H - (S0 + 2^128) d mod q
-  U256 s1 = add_mod(u256_divmod(k, q).second, neg_mod(u256_from_le_bytes(h), q), q);
-  s1 = add_mod(s1, neg_mod(mul_mod(s0, d, q), q), q);
+  U256 s1 = u256_add_mod(u256_divmod(k, q).second, neg_mod(u256_from_le_bytes(h), q), q);
+  s1 = u256_add_mod(s1, neg_mod(mul_mod(s0, d, q), q), q);
   const auto s1b = u256_to_le_bytes(s1);
   s.insert(s.end(), s1b.begin(), s1b.end());
   return s;

@@ -120,6 +120,29 @@ TEST(PfelemArith, RingLawsOnRandomAndBoundaryValues) {
   }
 }
 
+// Sums modulo q against the remainder of the division, at the carry out of
+// 256 bits and at q itself.
+TEST(AddModQ, MatchesTheRemainder) {
+  const U256& q = curve_q();
+  std::uint64_t borrow = 0;
+  const U256 q_minus_1 = u256_sub(q, u256_from_u64(1), borrow);
+  const U256 all_ones{{~0ull, ~0ull, ~0ull, ~0ull}};
+  EXPECT_EQ(u256_add_mod(q_minus_1, u256_from_u64(1), q), U256{});
+  EXPECT_EQ(u256_add_mod(U256{}, q, q), U256{});
+  // (q - 1) + (2^256 - 1) carries out of 256 bits; the sum is 2^256 + q - 2,
+  // which is 2^256 - q - 2 modulo q.
+  const U256 expected = u256_sub(u256_sub(all_ones, q, borrow), u256_from_u64(1), borrow);
+  EXPECT_EQ(u256_add_mod(q_minus_1, all_ones, q), expected);
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 200; ++i) {
+    const U256 a = u256_divmod(random_u256(rng), q).second;
+    const U256 b = u256_divmod(random_u256(rng), q).second;
+    std::uint64_t carry = 0;
+    const U256 sum = u256_add(a, b, carry);
+    EXPECT_EQ(u256_add_mod(a, b, q), carry ? u256_sub(sum, q, borrow) : u256_divmod(sum, q).second);
+  }
+}
+
 TEST(Modinverse, EdgeCases) {
   EXPECT_FALSE(modinverse(U256{}, kPrime).has_value());
   EXPECT_EQ(modinverse(u256_from_u64(1), kPrime), u256_from_u64(1));

@@ -14,18 +14,6 @@ namespace {
 
 constexpr std::size_t kSignatureSize = 48;
 
-// (a + b) mod q for a < q and b < 2^256.
-U256 add_mod_q(const U256& a, const U256& b, const U256& q) {
-  std::uint64_t carry = 0;
-  U256 v = u256_add(a, b, carry);
-  while (carry != 0 || u256_cmp(v, q) >= 0) {
-    std::uint64_t borrow = 0;
-    v = u256_sub(v, q, borrow);
-    carry -= borrow;
-  }
-  return v;
-}
-
 }  // namespace
 
 VerifyResult bign_verify(std::span<const std::uint8_t> message,
@@ -53,7 +41,7 @@ VerifyResult bign_verify(std::span<const std::uint8_t> message,
   // R = (S0 + 2^128) Q + ((S1 + h) mod q) G, with G's scalar split at 2^128.
   std::uint64_t carry = 0;
   const U256 k1 = u256_add(s0, two_pow_128(), carry);
-  const U256 k2 = add_mod_q(s1, h, q);
+  const U256 k2 = u256_add_mod(s1, h, q);
   const BaseTables& tables = bign_base_tables();
   const FixedTerm fixed[2] = {
       FixedTerm{tables.lo, U256{{k2.limb[0], k2.limb[1], 0, 0}}},

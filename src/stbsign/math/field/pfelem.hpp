@@ -125,6 +125,19 @@ constexpr U256 u256_sub(const U256& a, const U256& b, std::uint64_t& borrow) {
   return r;
 }
 
+// (a + b) mod m for a < m, b < 2^256 and m > 0: the reduction modulo the
+// group order q that verification and the tests' signer share.
+constexpr U256 u256_add_mod(const U256& a, const U256& b, const U256& m) {
+  std::uint64_t carry = 0;
+  U256 v = u256_add(a, b, carry);
+  while (carry != 0 || u256_cmp(v, m) >= 0) {
+    std::uint64_t borrow = 0;
+    v = u256_sub(v, m, borrow);
+    carry -= borrow;
+  }
+  return v;
+}
+
 constexpr U256 u256_from_u64(std::uint64_t v) { return U256{{v, 0, 0, 0}}; }
 
 constexpr bool u256_bit(const U256& a, unsigned i) { return (a.limb[i / 64] >> (i % 64)) & 1; }
