@@ -4,18 +4,15 @@
 // benchmarks measure it directly.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
 
-#include "qelcore.h"
-
 #ifdef QEL_HAVE_PROTOBUF
+#include "operation_pair.hpp"
 #include "qelcore.pb.h"
 
 namespace {
 
-using OperationFn = uint8_t (*)(const uint8_t*, size_t, uint8_t**, size_t*);
+using qel::bench::register_pair;
 
 // A register with three currencies, a counted shift and a cashier with a
 // Cyrillic name: a request as a host sends it in the middle of a shift.
@@ -47,96 +44,14 @@ std::string make_request(int64_t sum) {
   return r.SerializeAsString();
 }
 
-std::string run_once(OperationFn fn, const std::string& req) {
-  uint8_t* out = nullptr;
-  size_t len = 0;
-  if (fn(reinterpret_cast<const uint8_t*>(req.data()), req.size(), &out, &len) != QELCORE_OK)
-    std::abort();
-  std::string resp(reinterpret_cast<const char*>(out), len);
-  qelcore_free_buffer(out, len);
-  return resp;
-}
-
-// One call of the operation on the request, its response released.
-inline void call_operation(OperationFn fn, const std::string& req) {
-  const auto* data = reinterpret_cast<const uint8_t*>(req.data());
-  uint8_t* out = nullptr;
-  size_t len = 0;
-  benchmark::DoNotOptimize(fn(data, req.size(), &out, &len));
-  qelcore_free_buffer(out, len);
-}
-
-// The reference: libprotobuf parses the request into a fresh message and
-// serializes the response the operation returned, already held as a message.
-template <class Request, class Response>
-void call_reference(const std::string& req, const Response& resp) {
-  Request parsed;
-  benchmark::DoNotOptimize(parsed.ParseFromString(req));
-  std::string out = resp.SerializeAsString();
-  benchmark::DoNotOptimize(out.data());
-}
-
-template <class Response>
-Response parse_response(const std::string& bytes) {
-  Response resp;
-  if (!resp.ParseFromString(bytes)) std::abort();
-  return resp;
-}
-
-void operation(benchmark::State& state, OperationFn fn, const std::string& req) {
-  for (auto _ : state) call_operation(fn, req);
-}
-
-template <class Request, class Response>
-void reference(benchmark::State& state, const std::string& req, const std::string& resp_bytes) {
-  const auto resp = parse_response<Response>(resp_bytes);
-  for (auto _ : state) call_reference<Request>(req, resp);
-}
-
-// Both sides in alternating batches of one iteration, so that a machine whose
-// speed drifts slows both alike; `ratio` is the operation's time over the
-// reference's.
-template <class Request, class Response>
-void paired(benchmark::State& state, OperationFn fn, const std::string& req,
-            const std::string& resp_bytes) {
-  constexpr int kBatch = 64;
-  using Clock = std::chrono::steady_clock;
-  const auto resp = parse_response<Response>(resp_bytes);
-  Clock::duration op{}, ref{};
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kBatch; ++i) call_operation(fn, req);
-    const auto t1 = Clock::now();
-    for (int i = 0; i < kBatch; ++i) call_reference<Request>(req, resp);
-    const auto t2 = Clock::now();
-    op += t1 - t0;
-    ref += t2 - t1;
-  }
-  state.counters["ratio"] = static_cast<double>(op.count()) / static_cast<double>(ref.count());
-}
-
-template <class Request, class Response>
-void register_pair(const char* name, OperationFn fn, int64_t sum) {
-  static const std::string req = make_request<Request>(sum);
-  static const std::string resp = run_once(fn, req);
-  benchmark::RegisterBenchmark((std::string(name) + "/qelcore").c_str(),
-                               [fn](benchmark::State& s) { operation(s, fn, req); });
-  benchmark::RegisterBenchmark(
-      (std::string(name) + "/libprotobuf").c_str(),
-      [](benchmark::State& s) { reference<Request, Response>(s, req, resp); });
-  benchmark::RegisterBenchmark((std::string(name) + "/paired").c_str(),
-                               [fn](benchmark::State& s) {
-                                 paired<Request, Response>(s, fn, req, resp);
-                               });
-}
-
 const bool registered = [] {
-  register_pair<qelcore::DepositRequest, qelcore::DepositResponse>("Deposit",
-                                                                   qelcore_create_deposit, 12'345);
+  register_pair<qelcore::DepositRequest, qelcore::DepositResponse>(
+      "Deposit", qelcore_create_deposit, make_request<qelcore::DepositRequest>(12'345));
   register_pair<qelcore::WithdrawRequest, qelcore::WithdrawResponse>(
-      "Withdraw", qelcore_create_withdraw, 12'345);
+      "Withdraw", qelcore_create_withdraw, make_request<qelcore::WithdrawRequest>(12'345));
   register_pair<qelcore::CardHolderWithdrawRequest, qelcore::CardHolderWithdrawResponse>(
-      "CardHolderWithdraw", qelcore_create_ch_withdraw, 12'345);
+      "CardHolderWithdraw", qelcore_create_ch_withdraw,
+      make_request<qelcore::CardHolderWithdrawRequest>(12'345));
   return true;
 }();
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/calculator/cash_ops.hpp"
+#include "core/calculator/order.hpp"
+#include "core/calculator/zreport.hpp"
 #include "core/driver.hpp"
 
 namespace {
@@ -69,10 +71,14 @@ uint8_t qelcore_create_refund(const uint8_t*, size_t, uint8_t** out, size_t* out
 uint8_t qelcore_create_rollback(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
   return not_available(out, out_len);
 }
-uint8_t qelcore_create_report(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
-  return not_available(out, out_len);
+uint8_t qelcore_create_report(const uint8_t* req, size_t req_len, uint8_t** out,
+                              size_t* out_len) {
+  return core::run_operation<messages::ReportRequest>(req, req_len, out, out_len,
+                                                      core::create_report);
 }
-uint8_t qelcore_register_order(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
-  return not_available(out, out_len);
+uint8_t qelcore_register_order(const uint8_t* req, size_t req_len, uint8_t** out,
+                               size_t* out_len) {
+  return core::run_operation<messages::OrderRequest>(req, req_len, out, out_len,
+                                                     core::register_order);
 }
 }

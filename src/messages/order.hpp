@@ -97,6 +97,7 @@ struct Schema<OrderRequest> {
   static constexpr auto fields =
       std::make_tuple(field<1>("context", &R::context), field<2>("doc", &R::doc),
                       field<3>("attrs", &R::attrs), field<10>("prev_order_sum", &R::prev_order_sum));
+  static constexpr auto required = document_request_parts<R>();
 };
 
 template <>

@@ -57,6 +57,9 @@ struct Schema<ReportRequest> {
       field<1>("context", &R::context), field<2>("first_sale", &R::first_sale),
       field<3>("last_sale", &R::last_sale), field<4>("close_at", &R::close_at),
       field<5>("attrs", &R::attrs));
+  // Checked without a diagnostic line.
+  static constexpr auto required =
+      std::make_tuple(required_part(&R::context), required_part(&R::close_at));
 };
 
 template <>

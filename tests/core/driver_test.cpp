@@ -257,8 +257,7 @@ TEST(Driver, EmptyBufferIsHandedOverAsPlaceholder) {
 }
 
 TEST(Driver, OperationsNotYetAvailableAnswerTheInputError) {
-  for (auto fn : {qelcore_create_sale, qelcore_create_refund, qelcore_create_rollback,
-                  qelcore_create_report, qelcore_register_order}) {
+  for (auto fn : {qelcore_create_sale, qelcore_create_refund, qelcore_create_rollback}) {
     uint8_t* out = nullptr;
     size_t len = 0;
     EXPECT_EQ(fn(nullptr, 0, &out, &len), QELCORE_ERROR);

@@ -35,6 +35,8 @@ inline constexpr CounterLimit kLimitedCounter{static_cast<int64_t>(kAmountLimit)
                                               kCounterCountLimit};
 // The si and ukz counters of marked goods.
 inline constexpr CounterLimit kMarkingCounter{kLimitedCounter.sum, kMarkingCountLimit};
+// The order counters share the marking counters' bounds.
+inline constexpr CounterLimit kOrderCounter = kMarkingCounter;
 
 // a + b field by field. Overflow of the sum, the count, then the quantity fails
 // with Sum, Count, Quantity; then a sum above the limit fails with Sum and a

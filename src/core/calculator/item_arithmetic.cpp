@@ -54,10 +54,14 @@ Result<std::optional<uint64_t>, ReceiptErrorKind> calc_item_vat(uint64_t total, 
   // The unit price with one extra digit, truncated, then rounded half up.
   const uint64_t tenths = total * 10000 / quantity;
   const uint64_t unit = tenths / 10 + (tenths % 10 >= 5 ? 1 : 0);
-  const uint32_t factor = *rate * 100;
-  const double vat = std::round(static_cast<double>(factor) * static_cast<double>(unit) /
+  return std::optional<uint64_t>{vat_in_amount(unit, *rate)};
+}
+
+uint64_t vat_in_amount(uint64_t amount, uint32_t rate) {
+  const uint32_t factor = rate * 100;
+  const double vat = std::round(static_cast<double>(factor) * static_cast<double>(amount) /
                                 static_cast<double>(factor + 10000));
-  return std::optional<uint64_t>{static_cast<uint64_t>(vat)};
+  return static_cast<uint64_t>(vat);
 }
 
 }  // namespace qel::core

@@ -44,4 +44,10 @@ struct ItemSum {
 [[nodiscard]] Result<std::optional<uint64_t>, messages::ReceiptErrorKind> calc_item_vat(
     uint64_t total, uint32_t quantity, std::optional<uint32_t> rate);
 
+// The VAT contained in an amount at a rate of 0, 10, 20 or 25 (the caller has
+// checked the rate): round(rate*100 * amount / (rate*100 + 10000)) in double
+// precision, halves away from zero; 0 at rate 0. The receipt's VAT of a line
+// total and the VAT of one unit above are both this share.
+[[nodiscard]] uint64_t vat_in_amount(uint64_t amount, uint32_t rate);
+
 }  // namespace qel::core

@@ -7,6 +7,7 @@
 namespace qel::core {
 
 void truncate_chars(std::string& text, size_t n) {
+  if (text.size() <= n) return;  // no more characters than bytes
   size_t chars = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     // The (n+1)-th character start is where the cut goes.

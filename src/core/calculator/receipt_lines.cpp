@@ -1,0 +1,82 @@
+#include "core/calculator/receipt_lines.hpp"
+
+#include <utility>
+
+#include "core/attrs/receipt_counter_set.hpp"
+#include "core/calculator/item_arithmetic.hpp"
+#include "core/docs/items.hpp"
+
+namespace qel::core {
+
+using messages::CoreError;
+using messages::ReceiptErrorKind;
+
+namespace {
+
+Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
+
+// A request amount taken unsigned: a negative one is 2^63 or more.
+uint64_t unsigned_value(int64_t v) { return static_cast<uint64_t>(v); }
+
+uint64_t modifier_value(const std::optional<messages::Modifier>& m) {
+  return m ? unsigned_value(m->modifier) : 0;
+}
+
+}  // namespace
+
+Result<PricedLine, CoreError> price_line(messages::Item& item) {
+  truncate_item_strings(item);
+  if (item.name.empty()) return fail(ReceiptErrorKind::ItemsNameEmpty);
+  const uint64_t price = unsigned_value(item.price);
+  if (price >= kAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
+  const uint32_t quantity = item.quantity;
+  if (quantity > kMaxLineQuantity) return fail(ReceiptErrorKind::ItemsQuantityOverflow);
+  if (quantity == 0) return fail(ReceiptErrorKind::ItemsQuantityZero);
+
+  const uint64_t discount = modifier_value(item.discount);
+  const uint64_t markup = modifier_value(item.markup);
+  if (discount >= kAmountLimit || markup >= kAmountLimit)
+    return fail(ReceiptErrorKind::SumOverflow);
+
+  const auto priced = calc_item_sum(price, quantity, discount, markup);
+  if (!priced.ok()) return fail(priced.error());
+
+  auto input = item_code_from_proto(item.code);
+  if (!input.ok()) return Err{to_core_error(input.error())};
+  auto code = convert_item_code(std::move(input).value());
+  if (!code.ok()) return Err{to_core_error(code.error())};
+  PricedLine line{priced->sum, priced->total, discount, markup, std::move(code).value()};
+  if (line.marked() && quantity != kMarkedQuantity) return fail(ReceiptErrorKind::ItemQuantityMarking);
+  return line;
+}
+
+void drop_unkept_section(messages::Item& item) {
+  if (item.section && (item.section->code == 0 || item.section->code > 255)) item.section.reset();
+}
+
+uint8_t document_section(const messages::Item& item) {
+  return item.section ? static_cast<uint8_t>(item.section->code) : 0;
+}
+
+void count_line(messages::DocumentAttributes& set, const messages::Item& item, const PricedLine& line) {
+  const int64_t total = static_cast<int64_t>(line.total);
+  add_attr_by_marking(set, line.code.si, line.code.ukz, total);
+  add_attr_by_section(set, item.section, total, item.quantity);
+  build_item_attributes(set, item.discount, item.markup);
+}
+
+Status<CoreError> ReceiptSums::add(const PricedLine& line) {
+  if (__builtin_add_overflow(total, line.total, &total) ||
+      __builtin_add_overflow(markups, line.markup, &markups) ||
+      __builtin_add_overflow(discounts, line.discount, &discounts))
+    return fail(ReceiptErrorKind::ItemsArithmeticOverflow);
+  return ok_unit;
+}
+
+Status<CoreError> ReceiptSums::check_limits() const {
+  if (total >= kAmountLimit || discounts >= kAmountLimit || markups >= kAmountLimit)
+    return fail(ReceiptErrorKind::SumOverflow);
+  return ok_unit;
+}
+
+}  // namespace qel::core
