@@ -48,6 +48,7 @@ constexpr int kThreads = 16;
 constexpr int kRounds = 200;
 
 struct Call {
+  const char* name;
   Operation run;
   std::vector<uint8_t> request;
   bool null_request = false;  // the request address is null, its length 1
@@ -75,9 +76,9 @@ Answer call(const Call& c) {
 std::vector<Call> all_calls() {
   std::vector<Call> calls;
   for (const Entry& op : kOperations) {
-    calls.push_back({op.run, {}});
-    calls.push_back({op.run, {0x0A, 0x05, 0x08}});
-    calls.push_back({op.run, {}, true});
+    calls.push_back({op.corpus, op.run, {}});
+    calls.push_back({op.corpus, op.run, {0x0A, 0x05, 0x08}});
+    calls.push_back({op.corpus, op.run, {}, true});
     const std::filesystem::path dir = std::filesystem::path(QEL_CORPUS_DIR) / op.corpus;
     if (!std::filesystem::is_directory(dir)) continue;
     std::vector<std::filesystem::path> files;
@@ -85,7 +86,7 @@ std::vector<Call> all_calls() {
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
       std::ifstream in(f, std::ios::binary);
-      calls.push_back({op.run, {std::istreambuf_iterator<char>(in), {}}});
+      calls.push_back({op.corpus, op.run, {std::istreambuf_iterator<char>(in), {}}});
     }
   }
   return calls;
@@ -137,15 +138,22 @@ TEST(Concurrency, EveryOperationAnswersAsOnOneThread) {
   std::vector<Answer> expected;
   std::map<std::string, long> expected_lines;
   std::map<uint8_t, int> statuses;
+  std::map<std::string, std::map<int, int>> by_operation;
   for (const Call& c : calls) {
     expected.push_back(call(c));
     ++statuses[expected.back().status];
+    ++by_operation[c.name][expected.back().status];
     for (const auto& [line, n] : count_lines(err.take(), long{kThreads} * kRounds))
       expected_lines[line] += n;
   }
   EXPECT_GT(statuses[QELCORE_OK], 0);
   EXPECT_GT(statuses[QELCORE_ERROR], 0);
   EXPECT_GT(statuses[QELCORE_UNDECODABLE], 0);
+  for (const auto& [name, counts] : by_operation) {
+    std::printf("%s:", name.c_str());
+    for (const auto& [status, n] : counts) std::printf(" status %d x%d", status, n);
+    std::printf("\n");
+  }
 
   // Each thread starts at its own place in the list, so that different
   // operations run side by side.
