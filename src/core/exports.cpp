@@ -7,6 +7,9 @@
 
 #include "core/calculator/cash_ops.hpp"
 #include "core/calculator/order.hpp"
+#include "core/calculator/refund.hpp"
+#include "core/calculator/rollback.hpp"
+#include "core/calculator/sale.hpp"
 #include "core/calculator/zreport.hpp"
 #include "core/driver.hpp"
 
@@ -19,12 +22,6 @@ constexpr std::array<uint8_t, N - 1> text_bytes(const char (&text)[N]) {
   return out;
 }
 constexpr auto kVersionText = text_bytes(QELCORE_VERSION_TEXT);
-
-// Operations whose calculators are not part of the library yet answer with
-// the input error.
-uint8_t not_available(uint8_t** out, size_t* out_len) noexcept {
-  return qel::core::reply_error(qel::messages::CoreError::input(), out, out_len);
-}
 }  // namespace
 
 using namespace qel;
@@ -62,14 +59,16 @@ uint8_t qelcore_create_ch_withdraw(const uint8_t* req, size_t req_len, uint8_t**
                                                                   core::create_ch_withdraw);
 }
 
-uint8_t qelcore_create_sale(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
-  return not_available(out, out_len);
+uint8_t qelcore_create_sale(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len) {
+  return core::run_operation<messages::SaleRequest>(req, req_len, out, out_len, core::create_sale);
 }
-uint8_t qelcore_create_refund(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
-  return not_available(out, out_len);
+uint8_t qelcore_create_refund(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len) {
+  return core::run_operation<messages::RefundRequest>(req, req_len, out, out_len, core::create_refund);
 }
-uint8_t qelcore_create_rollback(const uint8_t*, size_t, uint8_t** out, size_t* out_len) {
-  return not_available(out, out_len);
+uint8_t qelcore_create_rollback(const uint8_t* req, size_t req_len, uint8_t** out,
+                                size_t* out_len) {
+  return core::run_operation<messages::RollbackRequest>(req, req_len, out, out_len,
+                                                        core::create_rollback);
 }
 uint8_t qelcore_create_report(const uint8_t* req, size_t req_len, uint8_t** out,
                               size_t* out_len) {

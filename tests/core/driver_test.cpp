@@ -257,16 +257,6 @@ TEST(Driver, EmptyBufferIsHandedOverAsPlaceholder) {
   qelcore_free_buffer(out, len);
 }
 
-TEST(Driver, OperationsNotYetAvailableAnswerTheInputError) {
-  for (auto fn : {qelcore_create_sale, qelcore_create_refund, qelcore_create_rollback}) {
-    uint8_t* out = nullptr;
-    size_t len = 0;
-    EXPECT_EQ(fn(nullptr, 0, &out, &len), QELCORE_ERROR);
-    EXPECT_EQ(len, 68u);
-    qelcore_free_buffer(out, len);
-  }
-}
-
 // A request declares its required parts; one without diagnostic lines (as
 // the report's context and closing time) is refused without writing any.
 struct SilentRequest {

@@ -55,6 +55,17 @@ TEST(BeltTable, TableLookupGEqualsSubstituteThenRotate) {
   }
 }
 
+TEST(BeltTable, TheTargetEntersTheXorTreeOfG) {
+  std::mt19937 rng(9);
+  for (int n = 0; n < 1000; ++n) {
+    const Word t = rng();
+    const Word u = rng();
+    EXPECT_EQ(belt_detail::g5x(t, u), t ^ belt_detail::g5(u));
+    EXPECT_EQ(belt_detail::g13x(t, u), t ^ belt_detail::g13(u));
+    EXPECT_EQ(belt_detail::g21x(t, u), t ^ belt_detail::g21(u));
+  }
+}
+
 TEST(BeltBlock, EncryptionExampleA1) {
   const auto y = belt_block_encrypt(key_of(h_range(128, 160)), block_of(h_range(0, 16)));
   EXPECT_EQ(to_hex(bytes_of(y)), "69CCA1C93557C9E3D66BC3E0FA88FA6E");

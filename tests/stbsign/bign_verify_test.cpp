@@ -11,6 +11,7 @@
 #include "stbsign/bign/curve.hpp"
 #include "stbsign/math/ec/ecpfpoint.hpp"
 #include "stbsign/test_util.hpp"
+#include "support/bign_signer.hpp"
 
 namespace qel::stbsign {
 namespace {
@@ -50,59 +51,13 @@ struct UnreadableMessage {
   }
 };
 
-// Test-only arithmetic modulo q and a signer, to make fresh signatures.
-U256 mul_mod(const U256& a, const U256& b, const U256& m) {
-  U256 r;
-  const U256 ar = u256_divmod(a, m).second;
-  for (unsigned i = 256; i-- > 0;) {
-    r = u256_add_mod(r, r, m);
-    if (u256_bit(b, i)) r = u256_add_mod(r, ar, m);
-  }
-  return r;
-}
-U256 neg_mod(const U256& a, const U256& m) {
-  const U256 ar = u256_divmod(a, m).second;
-  if (u256_is_zero(ar)) return ar;
-  std::uint64_t borrow = 0;
-  return u256_sub(m, ar, borrow);
-}
+using qel::test::bign_check_hash;
+using qel::test::bign_public_key;
+using qel::test::bign_sign;
 
-Bytes check_hash(const PFElem& x, const BeltHash& h) {
-  Bytes t(std::begin(kBeltHashOid), std::end(kBeltHashOid));
-  const auto xb = u256_to_le_bytes(x.value);
-  t.insert(t.end(), xb.begin(), xb.end());
-  t.insert(t.end(), h.begin(), h.end());
-  const auto y = belt_hash(t);
-  return Bytes(y->begin(), y->begin() + 16);
-}
-
-Bytes sign(std::span<const std::uint8_t> msg, const U256& d, const U256& k) {
-  const Curve curve = bign_curve();
-  const ECPFPoint g = point_new(curve, U256{}, curve_gy());
-  const BeltHash h = *belt_hash(msg);
-  const AffinePoint r = *point_affine(point_mul(g, k));
-  Bytes s = check_hash(r.x, h);
-  const U256& q = curve_q();
-  std::uint64_t carry = 0;
-  const U256 s0 = u256_add(u256_from_le_bytes(s), two_pow_128(), carry);
-  // S1 = k - H - (S0 + 2^128) d mod q
-  U256 s1 = u256_add_mod(u256_divmod(k, q).second, neg_mod(u256_from_le_bytes(h), q), q);
-  s1 = u256_add_mod(s1, neg_mod(mul_mod(s0, d, q), q), q);
-  const auto s1b = u256_to_le_bytes(s1);
-  s.insert(s.end(), s1b.begin(), s1b.end());
-  return s;
-}
-
-Bytes public_key(const U256& d) {
-  const Curve curve = bign_curve();
-  const AffinePoint q = *point_affine(point_mul(point_new(curve, U256{}, curve_gy()), d));
-  Bytes k;
-  const auto x = u256_to_le_bytes(q.x.value);
-  const auto y = u256_to_le_bytes(q.y.value);
-  k.insert(k.end(), x.begin(), x.end());
-  k.insert(k.end(), y.begin(), y.end());
-  return k;
-}
+Bytes check_hash(const PFElem& x, const BeltHash& h) { return bign_check_hash(x, h); }
+Bytes sign(std::span<const std::uint8_t> msg, const U256& d, const U256& k) { return bign_sign(msg, d, k); }
+Bytes public_key(const U256& d) { return bign_public_key(d); }
 
 TEST(BignVerify, StandardExamplesAreValid) {
   EXPECT_EQ(verdict(kMsg2, kSig2, kKey), Verdict::valid);
@@ -112,7 +67,7 @@ TEST(BignVerify, StandardExamplesAreValid) {
 }
 
 TEST(BignVerify, TheSignerHereReproducesTheExample) {
-  const U256 d = u256_from_le_bytes(hex("1F66B5B84B7339674533F0329C74F21834281FED0732429E0C79235FC273E269"));
+  const U256 d = qel::test::example_private_key();
   const U256 k = u256_from_le_bytes(hex("4C0E74B2CD5811AD21F23DE7E0FA742C3ED6EC483C461CE15C33A77AA308B7D2"));
   EXPECT_EQ(sign(kMsg2, d, k), kSig2);
   EXPECT_EQ(public_key(d), kKey);

@@ -39,12 +39,9 @@ struct CashKind<CardHolderWithdraw> {
 // The document: the context's device and next document numbers, the
 // header's cashier and currency, the local document time and the amount.
 template <class Doc>
-converter::QelDocument cash_document(const Context& ctx, const Header& header,
-                                     const DateTime& local_at, uint64_t amount) {
-  return typename CashKind<Doc>::Bin{
-      converter::DocHeader{ctx.device_id, header.cashier, ctx.next_doc_number,
-                           converter::DocDateTime::from_date_time(local_at), header.currency},
-      converter::DocAmount{amount}};
+converter::QelDocument cash_document(const Context& ctx, const Header& header, const HeaderTime& time,
+                                     uint64_t amount) {
+  return typename CashKind<Doc>::Bin{document_header(ctx, header, time), converter::DocAmount{amount}};
 }
 
 // What the three operations share once their own amount checks have passed
@@ -53,8 +50,6 @@ template <class Doc>
 Result<CashResponse<Doc>, CoreError> complete(CashRequest<Doc>& req, const HeaderTime& time) {
   const Header& header = *req.doc->header;
   const int64_t amount = req.doc->sum;
-  // The common checks made sure that the local time exists.
-  const DateTime local_at = *to_local_time(time.at);
 
   // A deposit or card-holder amount above the bound is refused by the counter
   // bound after the cash totals, like any amount that overflows the counter.
@@ -67,7 +62,7 @@ Result<CashResponse<Doc>, CoreError> complete(CashRequest<Doc>& req, const Heade
   const uint64_t written = holdable ? as_unsigned(amount) : 0;
   const CashDelta delta{{header.currency, CashMove{CashKind<Doc>::direction * amount, 0}}};
   return complete_operation<CashResponse<Doc>>(
-      req, cash_document<Doc>(*req.context, header, local_at, written), delta, amount,
+      req, cash_document<Doc>(*req.context, header, time, written), delta, amount,
       [&](CashInOutAttributes& attrs) -> Status<CoreError> {
         QEL_TRY(add_cash_operation(attrs, amount));
         if (!holdable) return fail(ReceiptErrorKind::Encoding);

@@ -24,9 +24,21 @@
 #include "common/result.hpp"
 #include "converter/docs.hpp"
 #include "core/cash_totals.hpp"
+#include "core/checks.hpp"
 #include "messages/errors.hpp"
 
 namespace qel::core {
+
+// The header of the operation's document: the context's device and next
+// document numbers, the header's cashier and currency, and the document time
+// in local time (the common checks made sure that it exists).
+[[nodiscard]] inline converter::DocHeader document_header(const messages::Context& ctx,
+                                                          const messages::Header& header,
+                                                          const HeaderTime& time) {
+  return converter::DocHeader{ctx.device_id, header.cashier, ctx.next_doc_number,
+                              converter::DocDateTime::from_date_time(*to_local_time(time.at)),
+                              header.currency};
+}
 
 // In this order, each failure ending the operation:
 // 1. `document` is written with to_bytes; any codec error fails with

@@ -18,10 +18,6 @@ namespace {
 // An order without a currency is an order in roubles.
 constexpr std::string_view kDefaultCurrency = "BYN";
 
-uint64_t modifier_value(const std::optional<Modifier>& m) {
-  return m ? as_unsigned(m->modifier) : 0;
-}
-
 // Amounts below the amount limit are non-negative Money; the order's own
 // modifiers, which get no bound, come back as the host sent them.
 SaleCalculationsSums sums_of(uint64_t discounts, uint64_t markups, uint64_t sum) {

@@ -42,6 +42,11 @@ void count_payment(DocumentAttributeValue& c, uint64_t sum) {
 
 }  // namespace
 
+PaymentSplit split_of(const PaymentTotals& totals, const std::string& currency) {
+  const auto it = totals.find(currency);
+  return it == totals.end() ? PaymentSplit{} : it->second;
+}
+
 void retain_nonzero_payments(std::vector<messages::Payment>& payments) {
   std::erase_if(payments, [](const messages::Payment& p) { return p.sum == 0; });
 }

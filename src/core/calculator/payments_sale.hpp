@@ -33,6 +33,9 @@ struct PaymentSplit {
 
 using PaymentTotals = std::map<std::string, PaymentSplit>;
 
+// The split of `currency`; all zeros when the totals have none.
+[[nodiscard]] PaymentSplit split_of(const PaymentTotals& totals, const std::string& currency);
+
 struct ReceiptPayments {
   CashDelta cash_delta;  // {currency: (cash due, total)}
   PaymentTotals totals;  // {currency: the split}

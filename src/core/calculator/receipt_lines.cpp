@@ -13,21 +13,16 @@ using messages::ReceiptErrorKind;
 
 namespace {
 
-Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError::receipt(k)}; }
-
-// A request amount taken unsigned: a negative one is 2^63 or more.
-uint64_t unsigned_value(int64_t v) { return static_cast<uint64_t>(v); }
-
-uint64_t modifier_value(const std::optional<messages::Modifier>& m) {
-  return m ? unsigned_value(m->modifier) : 0;
-}
+Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 
 }  // namespace
+
+uint64_t modifier_value(const std::optional<messages::Modifier>& m) { return m ? as_unsigned(m->modifier) : 0; }
 
 Result<PricedLine, CoreError> price_line(messages::Item& item) {
   truncate_item_strings(item);
   if (item.name.empty()) return fail(ReceiptErrorKind::ItemsNameEmpty);
-  const uint64_t price = unsigned_value(item.price);
+  const uint64_t price = as_unsigned(item.price);
   if (price >= kAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
   const uint32_t quantity = item.quantity;
   if (quantity > kMaxLineQuantity) return fail(ReceiptErrorKind::ItemsQuantityOverflow);
@@ -38,14 +33,10 @@ Result<PricedLine, CoreError> price_line(messages::Item& item) {
   if (discount >= kAmountLimit || markup >= kAmountLimit)
     return fail(ReceiptErrorKind::SumOverflow);
 
-  const auto priced = calc_item_sum(price, quantity, discount, markup);
-  if (!priced.ok()) return fail(priced.error());
-
-  auto input = item_code_from_proto(item.code);
-  if (!input.ok()) return Err{to_core_error(input.error())};
-  auto code = convert_item_code(std::move(input).value());
-  if (!code.ok()) return Err{to_core_error(code.error())};
-  PricedLine line{priced->sum, priced->total, discount, markup, std::move(code).value()};
+  QEL_TRY_ASSIGN(const ItemSum priced, calc_item_sum(price, quantity, discount, markup));
+  QEL_TRY_ASSIGN(ItemCodeInput input, item_code_from_proto(item.code));
+  QEL_TRY_ASSIGN(ConvertedItemCode code, convert_item_code(std::move(input)));
+  PricedLine line{priced.sum, priced.total, discount, markup, std::move(code)};
   if (line.marked() && quantity != kMarkedQuantity) return fail(ReceiptErrorKind::ItemQuantityMarking);
   return line;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "common/result.hpp"
 #include "core/docs/item_codes.hpp"
@@ -31,6 +32,9 @@ struct PricedLine {
 
   bool marked() const { return code.si || code.ukz; }
 };
+
+// The value of a line's or receipt's discount or markup read unsigned; 0 without one.
+[[nodiscard]] uint64_t modifier_value(const std::optional<messages::Modifier>& m);
 
 // Cuts the item's texts in place, then checks and prices it, the first
 // failure winning: empty name (28); price at the limit (9); quantity above

@@ -16,27 +16,20 @@ constexpr std::array<Word, 8> initial_h() {
   return h;
 }
 
-inline Word load_le32(const std::uint8_t* p) {
-  return Word{p[0]} | Word{p[1]} << 8 | Word{p[2]} << 16 | Word{p[3]} << 24;
-}
-
-inline void load_block(const std::uint8_t* p, Word* x) {
-  for (int i = 0; i < 8; ++i) x[i] = load_le32(p + 4 * i);
-}
-
 }  // namespace
 
 BeltHasher::BeltHasher() : h_(initial_h()) {}
 
 BeltHasher::~BeltHasher() {
-  belt_detail::wipe(keys_.data(), sizeof keys_);
+  belt_detail::wipe(h_.data(), sizeof h_);
+  belt_detail::wipe(s_.data(), sizeof s_);
+  belt_detail::wipe(buf_.data(), sizeof buf_);
 }
 
 void BeltHasher::update(std::span<const std::uint8_t> data) {
   length_ += data.size();
   const std::uint8_t* p = data.data();
   std::size_t n = data.size();
-  Word x[8];
   if (buffered_ != 0) {
     const std::size_t take = n < 32 - buffered_ ? n : 32 - buffered_;
     std::memcpy(buf_.data() + buffered_, p, take);
@@ -44,16 +37,12 @@ void BeltHasher::update(std::span<const std::uint8_t> data) {
     p += take;
     n -= take;
     if (buffered_ < 32) return;
-    load_block(buf_.data(), x);
-    belt_detail::hash_step(x, h_, s_, keys_);
+    belt_detail::hash_blocks(buf_.data(), 1, h_, s_);
     buffered_ = 0;
   }
-  while (n >= 32) {
-    load_block(p, x);
-    belt_detail::hash_step(x, h_, s_, keys_);
-    p += 32;
-    n -= 32;
-  }
+  belt_detail::hash_blocks(p, n / 32, h_, s_);
+  p += n / 32 * 32;
+  n %= 32;
   if (n != 0) {
     std::memcpy(buf_.data(), p, n);
     buffered_ = n;
@@ -61,11 +50,9 @@ void BeltHasher::update(std::span<const std::uint8_t> data) {
 }
 
 BeltHash BeltHasher::finish() {
-  Word x[8];
   if (buffered_ != 0) {
     std::memset(buf_.data() + buffered_, 0, 32 - buffered_);
-    load_block(buf_.data(), x);
-    belt_detail::hash_step(x, h_, s_, keys_);
+    belt_detail::hash_blocks(buf_.data(), 1, h_, s_);
     buffered_ = 0;
   }
   // sigma2(r || s || h), r the bit length 8n as a 128-bit little-endian number.

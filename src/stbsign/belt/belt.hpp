@@ -32,7 +32,6 @@ class BeltHasher {
  private:
   std::array<Word, 8> h_;
   BeltBlock s_{};
-  std::array<BeltKey, 3> keys_{};
   std::array<std::uint8_t, 32> buf_{};
   std::size_t buffered_ = 0;
   std::uint64_t length_ = 0;  // bytes so far

@@ -42,32 +42,44 @@ inline void encrypt2(const BeltKey& k1, BeltBlock& b1, const BeltKey& k2, BeltBl
 
 }  // namespace
 
-void hash_step(const Word* x, std::array<Word, 8>& h, BeltBlock& s, std::array<BeltKey, 3>& keys) {
-  BeltKey& kx = keys[0];
-  BeltKey& k1 = keys[1];
-  BeltKey& k2 = keys[2];
-  // sigma1(x || h): key x, input h[0..4) ^ h[4..8).
-  const BeltBlock u34{h[0] ^ h[4], h[1] ^ h[5], h[2] ^ h[6], h[3] ^ h[7]};
-  for (int i = 0; i < 8; ++i) kx[i] = x[i];
-  BeltBlock t = belt_block_encrypt(kx, u34);
-  for (int i = 0; i < 4; ++i) {
-    t[i] ^= u34[i];
-    s[i] ^= t[i];
+namespace {
+
+inline Word load_le32(const std::uint8_t* p) {
+  return Word{p[0]} | Word{p[1]} << 8 | Word{p[2]} << 16 | Word{p[3]} << 24;
+}
+
+}  // namespace
+
+void hash_blocks(const std::uint8_t* p, std::size_t blocks, std::array<Word, 8>& h_io,
+                 BeltBlock& s_io) {
+  // The chaining value and the keys stay in locals (registers and spill slots
+  // written well ahead of their use), so that no key word written in one
+  // encryption is read back through memory at the start of the next.
+  std::array<Word, 8> h = h_io;
+  BeltBlock s = s_io;
+  for (; blocks != 0; --blocks, p += 32) {
+    BeltKey x;
+    for (int i = 0; i < 8; ++i) x[i] = load_le32(p + 4 * i);
+    // sigma1(x || h): key x, input h[0..4) ^ h[4..8).
+    const BeltBlock u34{h[0] ^ h[4], h[1] ^ h[5], h[2] ^ h[6], h[3] ^ h[7]};
+    BeltBlock t = belt_block_encrypt(x, u34);
+    for (int i = 0; i < 4; ++i) {
+      t[i] ^= u34[i];
+      s[i] ^= t[i];
+    }
+    // sigma2(x || h): theta1 = t || h[4..8), theta2 = ~t || h[0..4).
+    const BeltKey k1{t[0], t[1], t[2], t[3], h[4], h[5], h[6], h[7]};
+    const BeltKey k2{~t[0], ~t[1], ~t[2], ~t[3], h[0], h[1], h[2], h[3]};
+    BeltBlock y1{x[0], x[1], x[2], x[3]};
+    BeltBlock y2{x[4], x[5], x[6], x[7]};
+    encrypt2(k1, y1, k2, y2);
+    for (int i = 0; i < 4; ++i) {
+      h[i] = y1[i] ^ x[i];
+      h[4 + i] = y2[i] ^ x[4 + i];
+    }
   }
-  // sigma2(x || h): theta1 = t || h[4..8), theta2 = ~t || h[0..4).
-  for (int i = 0; i < 4; ++i) {
-    k1[i] = t[i];
-    k1[4 + i] = h[4 + i];
-    k2[i] = ~t[i];
-    k2[4 + i] = h[i];
-  }
-  BeltBlock y1{x[0], x[1], x[2], x[3]};
-  BeltBlock y2{x[4], x[5], x[6], x[7]};
-  encrypt2(k1, y1, k2, y2);
-  for (int i = 0; i < 4; ++i) {
-    h[i] = y1[i] ^ x[i];
-    h[4 + i] = y2[i] ^ x[4 + i];
-  }
+  h_io = h;
+  s_io = s;
 }
 
 }  // namespace belt_detail

@@ -79,40 +79,55 @@ constexpr const std::array<Word, 256>& table_at(std::size_t off) {
   return off == 0 ? kG.t5 : off == 1024 ? kG.t13 : off == 2048 ? kG.t21 : kG.t29;
 }
 
-// G with the tables at byte offsets D0..D3 of kG for bytes 0..3 of u. On x86-64
-// an inline-assembly form saves a fifth of the instructions of belt-hash; the
-// portable form serves elsewhere and in constant evaluation.
+// t ^ G(u), G with the tables at byte offsets D0..D3 of kG for bytes 0..3 of u.
+// G sits on the critical path of belt-hash, so on x86-64 an inline-assembly form
+// keeps its chain short: t enters the xor tree at the first level (t ^ T[b0] ^
+// T[b2] against T[b1] ^ T[b3]), so that the two bytes that need a shift first
+// are looked up while the other two are combined, and the result is ready two
+// xors after the last lookup instead of three. The portable form serves
+// elsewhere and in constant evaluation.
 template <std::size_t D0, std::size_t D1, std::size_t D2, std::size_t D3>
-constexpr Word g_lookup(Word u) {
+constexpr Word g_xor(Word t, Word u) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (!std::is_constant_evaluated()) {
-    // Four byte extractions with one shift (through the high-byte registers),
-    // four lookups from one base register.
-    Word r, r2;
+    Word r2;
     std::uint64_t i0, i1;
     __asm__(
         "movzbl %b[u], %k[i0]\n\t"
         "movzbl %h[u], %k[i1]\n\t"
         "shrl $16, %k[u]\n\t"
-        "movl %c[d0](%[t],%[i0],4), %k[r]\n\t"
-        "xorl %c[d1](%[t],%[i1],4), %k[r]\n\t"
+        "xorl %c[d0](%[tab],%[i0],4), %k[r]\n\t"
+        "movl %c[d1](%[tab],%[i1],4), %k[r2]\n\t"
         "movzbl %b[u], %k[i0]\n\t"
         "movzbl %h[u], %k[i1]\n\t"
-        "movl %c[d2](%[t],%[i0],4), %k[r2]\n\t"
-        "xorl %c[d3](%[t],%[i1],4), %k[r2]\n\t"
+        "xorl %c[d2](%[tab],%[i0],4), %k[r]\n\t"
+        "xorl %c[d3](%[tab],%[i1],4), %k[r2]\n\t"
         "xorl %k[r2], %k[r]"
-        : [r] "=&r"(r), [r2] "=&r"(r2), [i0] "=&r"(i0), [i1] "=&Q"(i1), [u] "+Q"(u)
-        : [t] "r"(&kG), "m"(kG), [d0] "i"(D0), [d1] "i"(D1), [d2] "i"(D2), [d3] "i"(D3));
-    return r;
+        : [r] "+&r"(t), [r2] "=&r"(r2), [i0] "=&r"(i0), [i1] "=&Q"(i1), [u] "+Q"(u)
+        : [tab] "r"(&kG), "m"(kG), [d0] "i"(D0), [d1] "i"(D1), [d2] "i"(D2), [d3] "i"(D3));
+    return t;
   }
 #endif
-  return (table_at(D0)[u & 0xFF] ^ table_at(D1)[(u >> 8) & 0xFF]) ^
+  return t ^ (table_at(D0)[u & 0xFF] ^ table_at(D1)[(u >> 8) & 0xFF]) ^
          (table_at(D2)[(u >> 16) & 0xFF] ^ table_at(D3)[u >> 24]);
 }
 
-constexpr Word g5(Word u) { return g_lookup<0, 1024, 2048, 3072>(u); }
-constexpr Word g13(Word u) { return g_lookup<1024, 2048, 3072, 0>(u); }
-constexpr Word g21(Word u) { return g_lookup<2048, 3072, 0, 1024>(u); }
+constexpr Word g5x(Word t, Word u) { return g_xor<0, 1024, 2048, 3072>(t, u); }
+constexpr Word g13x(Word t, Word u) { return g_xor<1024, 2048, 3072, 0>(t, u); }
+constexpr Word g21x(Word t, Word u) { return g_xor<2048, 3072, 0, 1024>(t, u); }
+constexpr Word g5(Word u) { return g5x(0, u); }
+constexpr Word g13(Word u) { return g13x(0, u); }
+constexpr Word g21(Word u) { return g21x(0, u); }
+
+// Keeps the compiler from reassociating a sum computed ahead of the chain back
+// into it; no instruction.
+constexpr void pin(Word& x) {
+#if defined(__GNUC__)
+  if (!std::is_constant_evaluated()) __asm__("" : "+r"(x));
+#else
+  (void)x;
+#endif
+}
 
 }  // namespace belt_detail
 
@@ -124,17 +139,32 @@ struct RolePositions {
 namespace belt_detail {
 
 // Round i of belt-block on four words held by the caller (registers once inlined).
+// The dependency chain of a round runs through four G: d -> c -> e -> d -> c.
+// To keep every link at one G plus one addition, the key additions that follow
+// a subtraction or an addition of a G are done ahead, off the chain: a - G + k5
+// as (a + k5) - G, (c - e) + k4 as (c + k4) - e, (d + G) + k6 as (d + k6) + G;
+// the constant i enters the xor tree of e like a target.
 constexpr void round_words(unsigned i, Word& a, Word& b, Word& c, Word& d, const BeltKey& key) {
   const unsigned k0 = 7 * i - 7;
-  b ^= g5(a + key[(k0 + 0) & 7]);
-  c ^= g21(d + key[(k0 + 1) & 7]);
-  a -= g13(b + key[(k0 + 2) & 7]);
-  const Word e = g21(b + c + key[(k0 + 3) & 7]) ^ i;
+  b = g5x(b, a + key[(k0 + 0) & 7]);
+  c = g21x(c, d + key[(k0 + 1) & 7]);
+  Word ak5 = a + key[(k0 + 5) & 7];
+  pin(ak5);
+  const Word ga = g13(b + key[(k0 + 2) & 7]);
+  a -= ga;
+  Word bk3 = b + key[(k0 + 3) & 7];
+  pin(bk3);
+  Word ck4 = c + key[(k0 + 4) & 7];
+  pin(ck4);
+  const Word e = g21x(i, bk3 + c);
   b += e;
   c -= e;
-  d += g13(c + key[(k0 + 4) & 7]);
-  b ^= g21(a + key[(k0 + 5) & 7]);
-  c ^= g5(d + key[(k0 + 6) & 7]);
+  Word dk6 = d + key[(k0 + 6) & 7];
+  pin(dk6);
+  const Word gd = g13(ck4 - e);
+  d += gd;
+  b = g21x(b, ak5 - ga);
+  c = g5x(c, dk6 + gd);
 }
 
 // The eight rounds on four words; the result is (x1, x3, x0, x2) afterwards.
@@ -185,11 +215,12 @@ constexpr BeltBlock belt_block_encrypt(const BeltKey& key, const BeltBlock& bloc
 
 namespace belt_detail {
 
-// The belt-hash step for one 32-byte block x (8 words): s ^= sigma1(x || h),
-// h = sigma2(x || h). `keys` are the scratch key copies, which the caller wipes.
-void hash_step(const Word* x, std::array<Word, 8>& h, BeltBlock& s, std::array<BeltKey, 3>& keys);
+// The belt-hash steps for `blocks` 32-byte blocks at p: for each block x,
+// s ^= sigma1(x || h), h = sigma2(x || h).
+void hash_blocks(const std::uint8_t* p, std::size_t blocks, std::array<Word, 8>& h, BeltBlock& s);
 
-// Overwrites a key copy with zero bytes in a way the compiler keeps.
+// Overwrites key material or hashing state with zero bytes in a way the
+// compiler keeps.
 void wipe(void* p, std::size_t n);
 
 }  // namespace belt_detail
