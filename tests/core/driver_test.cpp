@@ -142,6 +142,7 @@ TEST(Driver, RequestThatNamesNoBytesIsRefusedUnread) {
        "Error decoding input: request length passes the end of the address space\n"},
   };
   for (auto fn : {qelcore_create_deposit, qelcore_create_withdraw, qelcore_create_ch_withdraw,
+                  qelcore_create_sale, qelcore_create_refund, qelcore_create_rollback,
                   qelcore_create_report, qelcore_register_order}) {
     for (const auto& c : cases) {
       uint8_t sentinel = 0;
