@@ -134,18 +134,46 @@ TEST(Concurrency, EveryOperationAnswersAsOnOneThread) {
   const std::vector<Call> calls = all_calls();
   StderrFile err;
 
+  // The threads run first, so that what is built once on first use (the
+  // curve constants of signature verification) is first built under contention.
+  // Each thread keeps its first round's answers and compares every later
+  // round with them; each thread starts at its own place in the list, so that
+  // different operations run side by side.
+  std::atomic<long> mismatches{0};
+  std::atomic<bool> go{false};
+  std::vector<std::vector<Answer>> first(kThreads, std::vector<Answer>(calls.size()));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int round = 0; round < kRounds; ++round)
+        for (size_t k = 0; k < calls.size(); ++k) {
+          const size_t i = (k + static_cast<size_t>(t) * 7) % calls.size();
+          if (round == 0) first[t][i] = call(calls[i]);
+          else if (!(call(calls[i]) == first[t][i])) ++mismatches;
+        }
+    });
+  }
+  go = true;
+  for (auto& th : threads) th.join();
+  const std::string threaded_err = err.take();
+
   // The single-thread answers and lines.
-  std::vector<Answer> expected;
   std::map<std::string, long> expected_lines;
   std::map<uint8_t, int> statuses;
   std::map<std::string, std::map<int, int>> by_operation;
-  for (const Call& c : calls) {
-    expected.push_back(call(c));
-    ++statuses[expected.back().status];
-    ++by_operation[c.name][expected.back().status];
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const Answer expected = call(calls[i]);
+    for (const auto& answers : first)
+      if (!(answers[i] == expected)) ++mismatches;
+    ++statuses[expected.status];
+    ++by_operation[calls[i].name][expected.status];
     for (const auto& [line, n] : count_lines(err.take(), long{kThreads} * kRounds))
       expected_lines[line] += n;
   }
+
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(count_lines(threaded_err, 1), expected_lines);
   EXPECT_GT(statuses[QELCORE_OK], 0);
   EXPECT_GT(statuses[QELCORE_ERROR], 0);
   EXPECT_GT(statuses[QELCORE_UNDECODABLE], 0);
@@ -154,27 +182,6 @@ TEST(Concurrency, EveryOperationAnswersAsOnOneThread) {
     for (const auto& [status, n] : counts) std::printf(" status %d x%d", status, n);
     std::printf("\n");
   }
-
-  // Each thread starts at its own place in the list, so that different
-  // operations run side by side.
-  std::atomic<long> mismatches{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      while (!go.load()) std::this_thread::yield();
-      for (int round = 0; round < kRounds; ++round)
-        for (size_t k = 0; k < calls.size(); ++k) {
-          const size_t i = (k + static_cast<size_t>(t) * 7) % calls.size();
-          if (!(call(calls[i]) == expected[i])) ++mismatches;
-        }
-    });
-  }
-  go = true;
-  for (auto& th : threads) th.join();
-
-  EXPECT_EQ(mismatches.load(), 0);
-  EXPECT_EQ(count_lines(err.take(), 1), expected_lines);
   std::printf("%zu calls on %d threads\n", calls.size() * kThreads * kRounds, kThreads);
 }
 
