@@ -13,6 +13,7 @@
 namespace {
 
 using qel::bench::register_pair;
+using qel::bench::register_scaling;
 
 // A register with three currencies, a counted shift and a cashier with a
 // Cyrillic name: a request as a host sends it in the middle of a shift.
@@ -52,6 +53,8 @@ const bool registered = [] {
   register_pair<qelcore::CardHolderWithdrawRequest, qelcore::CardHolderWithdrawResponse>(
       "CardHolderWithdraw", qelcore_create_ch_withdraw,
       make_request<qelcore::CardHolderWithdrawRequest>(12'345));
+  register_scaling("Deposit", qelcore_create_deposit,
+                   make_request<qelcore::DepositRequest>(12'345));
   return true;
 }();
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.hpp"
 #include "common/owned_bytes.hpp"
 #include "converter/docs.hpp"
 #include "messages/rollback.hpp"
@@ -110,7 +111,9 @@ inline void call_verify(const Fixture& f) {
 
 void BM_Rollback10Lines(benchmark::State& state) {
   const Fixture& f = fixture();
+  const qel::bench::AllocationCounter allocs;
   for (auto _ : state) call_rollback(f.request);
+  allocs.report(state);
 }
 BENCHMARK(BM_Rollback10Lines);
 

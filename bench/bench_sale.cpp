@@ -74,6 +74,7 @@ const bool registered = [] {
   for (int lines : {1, 10, 100, 1'000, 10'000})
     qel::bench::register_pair<qelcore::SaleRequest, qelcore::SaleResponse>(
         "Sale/" + std::to_string(lines), qelcore_create_sale, sale_request(lines), lines);
+  qel::bench::register_scaling("Sale/100", qelcore_create_sale, sale_request(100));
   return true;
 }();
 

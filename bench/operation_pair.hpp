@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "alloc_count.hpp"
 #include "qelcore.h"
 
 namespace qel::bench {
@@ -55,13 +56,18 @@ Response parse_response(const std::string& bytes) {
 }
 
 void operation(benchmark::State& state, OperationFn fn, const std::string& req) {
+  const AllocationCounter allocs;
   for (auto _ : state) call_operation(fn, req);
+  allocs.report(state);
+  state.SetItemsProcessed(state.iterations());
 }
 
 template <class Request, class Response>
 void reference(benchmark::State& state, const std::string& req, const std::string& resp_bytes) {
   const auto resp = parse_response<Response>(resp_bytes);
+  const AllocationCounter allocs;
   for (auto _ : state) call_reference<Request>(req, resp);
+  allocs.report(state);
 }
 
 // Both sides in alternating batches of one iteration, so that a machine whose
@@ -104,6 +110,17 @@ void register_pair(const std::string& name, OperationFn fn, std::string request,
   benchmark::RegisterBenchmark((name + "/paired").c_str(), [fn, req, resp](benchmark::State& s) {
     paired<Request, Response>(s, fn, *req, *resp);
   });
+}
+
+// Registers "<name>/threads" on 1 and on 8 threads: `items_per_second`, the
+// calls per second of all threads together, gives the scaling.
+inline void register_scaling(const std::string& name, OperationFn fn, std::string request) {
+  const auto req = std::make_shared<const std::string>(std::move(request));
+  benchmark::RegisterBenchmark((name + "/threads").c_str(),
+                               [fn, req](benchmark::State& s) { operation(s, fn, *req); })
+      ->Threads(1)
+      ->Threads(8)
+      ->UseRealTime();
 }
 
 }  // namespace qel::bench
