@@ -132,20 +132,20 @@ DecodeStatus wrong_wire_type(WireType got, WireType expected) {
 }
 
 bool is_valid_utf8(const uint8_t* s, size_t n) {
-  // Most texts are short and ASCII: one pass without branches settles them.
-  uint8_t any_high = 0;
-  for (size_t k = 0; k < n; ++k) any_high |= s[k];
-  if (any_high < 0x80) return true;
   size_t i = 0;
   while (i < n) {
-    // Runs of ASCII, eight bytes at a time.
+    // Runs of ASCII, eight bytes at a time; the last eight bytes of the text
+    // settle an ASCII tail shorter than that.
+    uint64_t chunk;
     if (i + 8 <= n) {
-      uint64_t chunk;
       std::memcpy(&chunk, s + i, 8);
       if ((chunk & 0x8080808080808080ull) == 0) {
         i += 8;
         continue;
       }
+    } else if (n >= 8) {
+      std::memcpy(&chunk, s + n - 8, 8);
+      if ((chunk & 0x8080808080808080ull) == 0) return true;
     }
     if (s[i] < 0x80) {
       ++i;

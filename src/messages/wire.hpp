@@ -92,7 +92,30 @@ struct Reader {
 
 DecodeStatus read_varint_slow(Reader& r, uint64_t& out);
 
+// With ten bytes at hand no step needs a bounds check: varints of up to five
+// bytes are read inline, longer ones and those near the end out of line.
 inline DecodeStatus read_varint(Reader& r, uint64_t& out) {
+  if (r.remaining() >= 10) {
+    const uint8_t* p = r.p;
+    uint64_t v = p[0];
+    if (v < 0x80) {
+      r.p = p + 1;
+      out = v;
+      return {};
+    }
+    v -= 0x80;
+    for (int i = 1; i < 5; ++i) {
+      const uint64_t b = p[i];
+      v += b << (7 * i);
+      if (b < 0x80) {
+        r.p = p + i + 1;
+        out = v;
+        return {};
+      }
+      v -= uint64_t{0x80} << (7 * i);
+    }
+    return read_varint_slow(r, out);
+  }
   if (r.p < r.end && *r.p < 0x80) {
     out = *r.p++;
     return {};

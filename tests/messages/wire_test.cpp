@@ -201,6 +201,28 @@ TEST(Utf8, ValidatesScalarValues) {
   EXPECT_FALSE(ok({0xF4, 0x90, 0x80, 0x80}));  // above U+10FFFF
   EXPECT_FALSE(ok({0xD0}));                    // truncated
   EXPECT_FALSE(ok({'a', 'b', 'c', 'd', 'e', 'f', 'g', 0x80}));
+  // Tails shorter than eight bytes after a whole ASCII run.
+  EXPECT_TRUE(ok({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'}));
+  EXPECT_TRUE(ok({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xD0, 0x90, 'k'}));
+  EXPECT_FALSE(ok({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x80}));
+  EXPECT_FALSE(ok({0xD0, 0x90, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xD0}));
+}
+
+// Every length of varint reads the same with ten bytes at hand and at the very
+// end of the input.
+TEST(Wire, VarintsOfEveryLengthNearAndFarFromTheEnd) {
+  for (int bits = 0; bits <= 64; ++bits) {
+    const uint64_t v = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1 + (bits % 3);
+    const ByteVec alone = test::varint(v);
+    const ByteVec padded = cat({alone, ByteVec(10, 0)});
+    for (const ByteVec* in : {&alone, &padded}) {
+      Reader r{in->data(), in->data() + in->size()};
+      uint64_t out = 0;
+      ASSERT_TRUE(DecodeResult(read_varint(r, out)).ok()) << bits;
+      EXPECT_EQ(out, v) << bits;
+      EXPECT_EQ(r.p, in->data() + alone.size()) << bits;
+    }
+  }
 }
 
 // The count that sizes a list of messages: every occurrence of field 2 from
