@@ -144,8 +144,19 @@ void encode_windows1251_to(std::string_view utf8, Put&& put) {
       if (!put(bytes[i++])) return;
       continue;
     }
-    // Two-byte characters (all of Cyrillic) decode here; longer ones and
-    // invalid bytes take the full UTF-8 step.
+    // А..я, the bulk of every Cyrillic text, are D0 90..D0 BF and D1 80..D1 8F
+    // in UTF-8 and C0..FF in windows-1251.
+    if (i + 1 < bytes.size()) {
+      const uint8_t lead = bytes[i], next = bytes[i + 1];
+      if ((lead == 0xD0 && next >= 0x90 && next <= 0xBF) ||
+          (lead == 0xD1 && next >= 0x80 && next <= 0x8F)) {
+        if (!put(static_cast<uint8_t>(lead == 0xD0 ? next + 0x30 : next + 0x70))) return;
+        i += 2;
+        continue;
+      }
+    }
+    // Other two-byte characters decode here; longer ones and invalid bytes
+    // take the full UTF-8 step.
     uint32_t cp;
     if (bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < bytes.size() &&
         (bytes[i + 1] & 0xC0) == 0x80) {
