@@ -1,6 +1,7 @@
 #include "converter/encoding.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace qel::converter {
 
@@ -134,76 +135,90 @@ std::string decode_with_bom_sniffing(std::span<const uint8_t> bytes) {
 
 namespace {
 
-// Feeds the windows-1251 bytes of `utf8` to `put` until it returns false.
-template <class Put>
-void encode_windows1251_to(std::string_view utf8, Put&& put) {
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    if (bytes[i] < 0x80) {
-      if (!put(bytes[i++])) return;
-      continue;
-    }
-    // А..я, the bulk of every Cyrillic text, are D0 90..D0 BF and D1 80..D1 8F
-    // in UTF-8 and C0..FF in windows-1251.
-    if (i + 1 < bytes.size()) {
-      const uint8_t lead = bytes[i], next = bytes[i + 1];
-      if ((lead == 0xD0 && next >= 0x90 && next <= 0xBF) ||
-          (lead == 0xD1 && next >= 0x80 && next <= 0x8F)) {
-        if (!put(static_cast<uint8_t>(lead == 0xD0 ? next + 0x30 : next + 0x70))) return;
-        i += 2;
-        continue;
-      }
-    }
-    // Other two-byte characters decode here; longer ones and invalid bytes
-    // take the full UTF-8 step.
-    uint32_t cp;
-    if (bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < bytes.size() &&
-        (bytes[i + 1] & 0xC0) == 0x80) {
-      cp = (uint32_t{bytes[i] & 0x1Fu} << 6) | (bytes[i + 1] & 0x3Fu);
-      i += 2;
-    } else {
-      const Utf8Step step = utf8_step(bytes.subspan(i));
-      i += step.length;
-      cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
-    }
-    const int b = windows1251_byte(cp);
-    if (b >= 0) {
-      if (!put(static_cast<uint8_t>(b))) return;
-      continue;
-    }
-    char ref[16] = {'&', '#'};
-    size_t len = 2;
-    char digits[10];
-    size_t n = 0;
-    for (uint32_t v = cp; v != 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-    while (n > 0) ref[len++] = digits[--n];
-    ref[len++] = ';';
-    for (size_t k = 0; k < len; ++k)
-      if (!put(static_cast<uint8_t>(ref[k]))) return;
+// The windows-1251 bytes of U+0400 to U+047F, 0 where it has none: the
+// characters of the two-byte UTF-8 forms D0 xx and D1 xx, which hold all
+// of Cyrillic.
+constexpr std::array<uint8_t, 128> kCyrillicBytes = [] {
+  std::array<uint8_t, 128> bytes{};
+  for (uint32_t i = 0; i < 128; ++i) {
+    const uint32_t cp = 0x0400 + i;
+    if (cp >= 0x0410 && cp <= 0x044F) bytes[i] = static_cast<uint8_t>(cp - 0x0410 + 0xC0);
+    for (uint32_t b = 0; b < 64; ++b)
+      if (kWindows1251High[b] == cp) bytes[i] = static_cast<uint8_t>(0x80 + b);
   }
+  return bytes;
+}();
+
+// The character at the front of `s` (n >= 1 bytes), when it is not ASCII
+// and not in kCyrillicBytes, into at most `cap` bytes at `o`: its byte, or
+// its numeric reference cut to `cap`. Returns the bytes written; `i`
+// advances past the character.
+size_t encode_other(const uint8_t* s, size_t n, size_t& i, uint8_t* o, size_t cap) {
+  const Utf8Step step = utf8_step(s + i, n - i);
+  i += step.length;
+  const uint32_t cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
+  const int b = windows1251_byte(cp);
+  if (b >= 0) {
+    o[0] = static_cast<uint8_t>(b);
+    return 1;
+  }
+  char ref[16] = {'&', '#'};
+  size_t len = 2;
+  char digits[10];
+  size_t d = 0;
+  for (uint32_t v = cp; v != 0 || d == 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
+  while (d > 0) ref[len++] = digits[--d];
+  ref[len++] = ';';
+  const size_t put = len < cap ? len : cap;
+  std::memcpy(o, ref, put);
+  return put;
 }
 
 }  // namespace
 
 std::string encode_windows1251(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  encode_windows1251_to(utf8, [&out](uint8_t b) {
-    out += static_cast<char>(b);
-    return true;
-  });
+  // No character takes more than 8 bytes per UTF-8 byte: a lone invalid byte
+  // becomes "&#65533;".
+  std::string out(utf8.size() * 8, '\0');
+  out.resize(encode_windows1251_into(
+      utf8, std::span(reinterpret_cast<uint8_t*>(out.data()), out.size())));
   return out;
 }
 
 size_t encode_windows1251_into(std::string_view utf8, std::span<uint8_t> out) {
-  size_t n = 0;
-  encode_windows1251_to(utf8, [&](uint8_t b) {
-    if (n == out.size()) return false;
-    out[n++] = b;
-    return true;
-  });
-  return n;
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const size_t n = utf8.size();
+  uint8_t* o = out.data();
+  const size_t cap = out.size();
+  size_t i = 0;
+  size_t k = 0;
+  while (i < n && k < cap) {
+    const uint8_t lead = s[i];
+    if (lead < 0x80) {
+      // ASCII runs eight bytes at a time.
+      uint64_t chunk;
+      if (n - i >= 8 && cap - k >= 8 &&
+          (std::memcpy(&chunk, s + i, 8), (chunk & 0x8080'8080'8080'8080ull) == 0)) {
+        std::memcpy(o + k, &chunk, 8);
+        i += 8;
+        k += 8;
+      } else {
+        o[k++] = lead;
+        ++i;
+      }
+      continue;
+    }
+    if ((lead & 0xFE) == 0xD0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+      const uint8_t b = kCyrillicBytes[(lead & 1u) << 6 | (s[i + 1] & 0x3Fu)];
+      if (b != 0) {
+        o[k++] = b;
+        i += 2;
+        continue;
+      }
+    }
+    k += encode_other(s, n, i, o + k, cap - k);
+  }
+  return k;
 }
 
 }  // namespace qel::converter
