@@ -149,18 +149,20 @@ constexpr std::array<uint8_t, 128> kCyrillicBytes = [] {
   return bytes;
 }();
 
-// The character at the front of `s` (n >= 1 bytes), when it is not ASCII
-// and not in kCyrillicBytes, into at most `cap` bytes at `o`: its byte, or
-// its numeric reference cut to `cap`. Returns the bytes written; `i`
-// advances past the character.
-size_t encode_other(const uint8_t* s, size_t n, size_t& i, uint8_t* o, size_t cap) {
-  const Utf8Step step = utf8_step(s + i, n - i);
-  i += step.length;
+// The character at the front of the `n` (at least 1) bytes at `p`, when it
+// is not ASCII and not in kCyrillicBytes, into at most `cap` bytes at `o`:
+// its byte, or its numeric reference cut to `cap`.
+struct Encoded {
+  size_t read;
+  size_t written;
+};
+Encoded encode_other(const uint8_t* p, size_t n, uint8_t* o, size_t cap) {
+  const Utf8Step step = utf8_step(p, n);
   const uint32_t cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
   const int b = windows1251_byte(cp);
   if (b >= 0) {
     o[0] = static_cast<uint8_t>(b);
-    return 1;
+    return {step.length, 1};
   }
   char ref[16] = {'&', '#'};
   size_t len = 2;
@@ -171,7 +173,7 @@ size_t encode_other(const uint8_t* s, size_t n, size_t& i, uint8_t* o, size_t ca
   ref[len++] = ';';
   const size_t put = len < cap ? len : cap;
   std::memcpy(o, ref, put);
-  return put;
+  return {step.length, put};
 }
 
 }  // namespace
@@ -186,39 +188,39 @@ std::string encode_windows1251(std::string_view utf8) {
 }
 
 size_t encode_windows1251_into(std::string_view utf8, std::span<uint8_t> out) {
-  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-  const size_t n = utf8.size();
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  const uint8_t* const end = p + utf8.size();
   uint8_t* o = out.data();
-  const size_t cap = out.size();
-  size_t i = 0;
-  size_t k = 0;
-  while (i < n && k < cap) {
-    const uint8_t lead = s[i];
+  uint8_t* const o_end = o + out.size();
+  while (p != end && o != o_end) {
+    const uint8_t lead = *p;
     if (lead < 0x80) {
       // ASCII runs eight bytes at a time.
       uint64_t chunk;
-      if (n - i >= 8 && cap - k >= 8 &&
-          (std::memcpy(&chunk, s + i, 8), (chunk & 0x8080'8080'8080'8080ull) == 0)) {
-        std::memcpy(o + k, &chunk, 8);
-        i += 8;
-        k += 8;
+      if (end - p >= 8 && o_end - o >= 8 &&
+          (std::memcpy(&chunk, p, 8), (chunk & 0x8080'8080'8080'8080ull) == 0)) {
+        std::memcpy(o, &chunk, 8);
+        p += 8;
+        o += 8;
       } else {
-        o[k++] = lead;
-        ++i;
+        *o++ = lead;
+        ++p;
       }
       continue;
     }
-    if ((lead & 0xFE) == 0xD0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-      const uint8_t b = kCyrillicBytes[(lead & 1u) << 6 | (s[i + 1] & 0x3Fu)];
+    if ((lead & 0xFE) == 0xD0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      const uint8_t b = kCyrillicBytes[(lead & 1u) << 6 | (p[1] & 0x3Fu)];
       if (b != 0) {
-        o[k++] = b;
-        i += 2;
+        *o++ = b;
+        p += 2;
         continue;
       }
     }
-    k += encode_other(s, n, i, o + k, cap - k);
+    const Encoded e = encode_other(p, static_cast<size_t>(end - p), o, static_cast<size_t>(o_end - o));
+    p += e.read;
+    o += e.written;
   }
-  return k;
+  return static_cast<size_t>(o - out.data());
 }
 
 }  // namespace qel::converter

@@ -152,11 +152,12 @@ struct Amount {
 // A fixed-width text with its encoding's writer and reader (texts.hpp).
 template <auto Write, auto Read, size_t Width>
 struct FixedWidthText {
-  static Status<CodecError> write(BitWriter& w, const std::string& v) {
+  static Status<CodecError> write(BitWriter& w, std::string_view v) {
     Write(w, v, Width);
     return ok_unit;
   }
-  static Status<CodecError> read(BitReader& r, std::string& v) {
+  template <class V>  // std::string or DocText
+  static Status<CodecError> read(BitReader& r, V& v) {
     QEL_TRY_ASSIGN(v, Read(r, Width));
     return ok_unit;
   }
