@@ -1,6 +1,7 @@
 #include "converter/encoding.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace qel::converter {
@@ -156,7 +157,7 @@ struct Encoded {
   size_t read;
   size_t written;
 };
-Encoded encode_other(const uint8_t* p, size_t n, uint8_t* o, size_t cap) {
+[[gnu::noinline]] Encoded encode_other(const uint8_t* p, size_t n, uint8_t* o, size_t cap) {
   const Utf8Step step = utf8_step(p, n);
   const uint32_t cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
   const int b = windows1251_byte(cp);
@@ -176,6 +177,13 @@ Encoded encode_other(const uint8_t* p, size_t n, uint8_t* o, size_t cap) {
   return {step.length, put};
 }
 
+uint64_t load_little_endian(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
 }  // namespace
 
 std::string encode_windows1251(std::string_view utf8) {
@@ -193,19 +201,36 @@ size_t encode_windows1251_into(std::string_view utf8, std::span<uint8_t> out) {
   uint8_t* o = out.data();
   uint8_t* const o_end = o + out.size();
   while (p != end && o != o_end) {
-    const uint8_t lead = *p;
-    if (lead < 0x80) {
-      // ASCII runs eight bytes at a time.
-      uint64_t chunk;
-      if (end - p >= 8 && o_end - o >= 8 &&
-          (std::memcpy(&chunk, p, 8), (chunk & 0x8080'8080'8080'8080ull) == 0)) {
-        std::memcpy(o, &chunk, 8);
+    if (end - p >= 8 && o_end - o >= 8) {
+      // Eight bytes at once: eight ASCII characters, or four of kCyrillicBytes.
+      const uint64_t word = load_little_endian(p);
+      if ((word & 0x8080'8080'8080'8080ull) == 0) {
+        std::memcpy(o, p, 8);
         p += 8;
         o += 8;
-      } else {
-        *o++ = lead;
-        ++p;
+        continue;
       }
+      if ((word & 0xC0FE'C0FE'C0FE'C0FEull) == 0x80D0'80D0'80D0'80D0ull) {
+        const auto at = [word](unsigned c) {
+          const uint64_t pair = word >> (16 * c);
+          return kCyrillicBytes[(pair & 1) << 6 | (pair >> 8 & 0x3F)];
+        };
+        const uint8_t b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
+        if (b0 != 0 && b1 != 0 && b2 != 0 && b3 != 0) {
+          o[0] = b0;
+          o[1] = b1;
+          o[2] = b2;
+          o[3] = b3;
+          p += 8;
+          o += 4;
+          continue;
+        }
+      }
+    }
+    const uint8_t lead = *p;
+    if (lead < 0x80) {
+      *o++ = lead;
+      ++p;
       continue;
     }
     if ((lead & 0xFE) == 0xD0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
