@@ -30,8 +30,9 @@ class BitWriter {
   // it must.
   explicit BitWriter(size_t reserve_bytes = 64) : buf_(reserve_bytes + kSlack) {}
 
-  // Appends the low `width` bits of `value` (1 <= width <= 64).
-  void write_bits(uint64_t value, unsigned width) {
+  // Appends the low `width` bits of `value` (1 <= width <= 64). Inlined
+  // always: every field's width is a constant where it is written.
+  [[gnu::always_inline]] void write_bits(uint64_t value, unsigned width) {
     assert(width >= 1 && width <= 64);
     if (width < 64) value &= (uint64_t{1} << width) - 1;
     if (used_ + width > 64) {
@@ -91,15 +92,15 @@ class BitWriter {
   static constexpr size_t kSlack = 8;
 
   // Makes room for `count` more bytes after the partial byte.
-  void reserve(size_t count) {
+  [[gnu::always_inline]] void reserve(size_t count) {
     if (buf_.size() - size_ < count + kSlack) grow(count);
   }
-  void grow(size_t count) { buf_.resize(std::max(buf_.size() * 2, size_ + count + kSlack)); }
+  [[gnu::noinline]] void grow(size_t count) { buf_.resize(std::max(buf_.size() * 2, size_ + count + kSlack)); }
 
   // Appends `width` bits (the value holds no others) when they fit with the
   // partial byte into one 64-bit word. The bytes past the written bits are
   // zero, and stay zero.
-  void put(uint64_t value, unsigned width) {
+  [[gnu::always_inline]] void put(uint64_t value, unsigned width) {
     assert(used_ + width <= 64);
     reserve(0);
     uint8_t* p = buf_.data() + size_;
