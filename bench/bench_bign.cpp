@@ -1,11 +1,16 @@
 // Benchmarks of signature verification and belt-hash.
 //
-//   bench_bign                 Google Benchmark run, then a comparison with
-//                              `openssl speed -seconds 2 ecdsap256` (skipped
+//   bench_bign                 Google Benchmark run (verification with each
+//                              field multiplication form this processor runs),
+//                              then a comparison with
+//                              `openssl speed -seconds 3 ecdsap256` (skipped
 //                              with --no_openssl or when openssl is missing)
-//   bench_bign --one_verify    one verification after the tables are built,
+//   bench_bign --one_verify[=adx|portable]
+//                              one verification after the tables are built,
 //                              for valgrind --tool=callgrind
-//                              --toggle-collect='*bign_verify*'
+//                              --toggle-collect='*bign_verify*'; valgrind hides
+//                              ADX from CPUID but runs it, so =adx forces the
+//                              assembly form (the default is the CPUID choice)
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -56,26 +61,49 @@ const std::vector<std::uint8_t> kSig = hex(
 const std::vector<std::uint8_t> kMsg(qel::stbsign::belt_detail::kH.begin(),
                                      qel::stbsign::belt_detail::kH.begin() + 48);
 
-bool verify_once() {
-  const auto r = qel::stbsign::bign_verify(kMsg, kSig, kKey);
+using qel::stbsign::MulPath;
+
+bool verify_once(MulPath path) {
+  const auto r = qel::stbsign::bign_verify(kMsg, kSig, kKey, path);
   return r.ok() && *r == Verdict::valid;
 }
 
+bool verify_once() { return verify_once(qel::stbsign::mul_path_of_cpu()); }
+
 void BM_BignVerify(benchmark::State& state) {
-  if (!verify_once()) {
+  const auto path = static_cast<MulPath>(state.range(0));
+  if (!qel::stbsign::mul_path_available(path)) {
+    state.SkipWithError("this processor lacks the multiplication form");
+    return;
+  }
+  if (!verify_once(path)) {
     state.SkipWithError("example signature does not verify");
     return;
   }
   const std::size_t before = g_allocations.load();
   std::size_t n = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(verify_once());
+    benchmark::DoNotOptimize(verify_once(path));
     ++n;
   }
   state.counters["allocs_per_verify"] =
       static_cast<double>(g_allocations.load() - before) / static_cast<double>(n);
 }
-BENCHMARK(BM_BignVerify);
+BENCHMARK(BM_BignVerify)
+    ->ArgName("adx")
+    ->Arg(static_cast<int>(MulPath::portable))
+    ->Arg(static_cast<int>(MulPath::adx));
+
+// The field inversion that gives the affine x of the sum, on a chain of values.
+void BM_FieldInverse(benchmark::State& state) {
+  qel::stbsign::PFElem x = qel::stbsign::pfelem_new(qel::stbsign::curve_gy());
+  const qel::stbsign::PFElem one = qel::stbsign::pfelem_new(std::int64_t{1});
+  for (auto _ : state) {
+    x = qel::stbsign::pfelem_add(*qel::stbsign::pfelem_inverse(x), one);
+    benchmark::DoNotOptimize(x);
+  }
+}
+BENCHMARK(BM_FieldInverse);
 
 void BM_BeltHash(benchmark::State& state) {
   std::vector<std::uint8_t> msg(static_cast<std::size_t>(state.range(0)));
@@ -98,10 +126,10 @@ double thread_cpu_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Microseconds of CPU time per verification over about two seconds; CPU time,
+// Microseconds of CPU time per verification over about `seconds`; CPU time,
 // as `openssl speed` counts by default, so that time given to other processes
 // on a shared machine counts for neither side.
-double time_verify_us() {
+double time_verify_us(double seconds) {
   const double start = thread_cpu_seconds();
   std::size_t n = 0;
   double elapsed = 0;
@@ -109,13 +137,13 @@ double time_verify_us() {
     for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(verify_once());
     n += 100;
     elapsed = thread_cpu_seconds() - start;
-  } while (elapsed < 2.0);
+  } while (elapsed < seconds);
   return elapsed * 1e6 / static_cast<double>(n);
 }
 
 // Verifications per second of P-256 from `openssl speed`, or 0.
 double openssl_p256_verifies_per_s() {
-  FILE* f = popen("openssl speed -seconds 2 ecdsap256 2>/dev/null", "r");
+  FILE* f = popen("openssl speed -seconds 3 ecdsap256 2>/dev/null", "r");
   if (f == nullptr) return 0;
   char line[512];
   double rate = 0;
@@ -138,10 +166,13 @@ int main(int argc, char** argv) {
   bool compare = true;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--one_verify") == 0) {
+    if (std::strncmp(argv[i], "--one_verify", 12) == 0) {
       (void)qel::stbsign::bign_base_tables();  // built outside the measured call
       (void)qel::stbsign::curve_q();
-      return verify_once() ? 0 : 1;
+      MulPath path = qel::stbsign::mul_path_of_cpu();
+      if (std::strcmp(argv[i] + 12, "=adx") == 0) path = MulPath::adx;
+      if (std::strcmp(argv[i] + 12, "=portable") == 0) path = MulPath::portable;
+      return verify_once(path) ? 0 : 1;
     }
     if (std::strcmp(argv[i], "--no_openssl") == 0) {
       compare = false;
@@ -154,15 +185,19 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!compare) return 0;
-  const double ours = time_verify_us();
+  // Half of our time before OpenSSL's run and half after, so that a drift of
+  // the shared machine's speed during the run weighs on both sides alike.
+  const double before = time_verify_us(1.5);
   const double rate = openssl_p256_verifies_per_s();
-  std::printf("bign_verify: %.1f us per verification\n", ours);
+  const double ours = (before + time_verify_us(1.5)) / 2;
+  std::printf("bign_verify (%s multiplication): %.1f us per verification\n",
+              qel::stbsign::mul_path_of_cpu() == MulPath::adx ? "adx" : "portable", ours);
   if (rate <= 0) {
     std::printf("openssl speed ecdsap256: not available\n");
     return 0;
   }
   const double theirs = 1e6 / rate;
   std::printf("OpenSSL ECDSA P-256 verify: %.1f us per verification (%.1f/s)\n", theirs, rate);
-  std::printf("ratio bign/OpenSSL: %.2f (goal: at most 1.5)\n", ours / theirs);
+  std::printf("ratio bign/OpenSSL: %.2f (goal: at most 0.5)\n", ours / theirs);
   return 0;
 }

@@ -4,9 +4,10 @@
 // Input: 48 bytes of signature, 32 bytes of a scalar d, then the message.
 // - bign_verify(message, signature, raw key) must answer without error for
 //   any key bytes (the raw key is the 64 bytes after the signature).
-// - With Q = d G, the sum (S0 + 2^128) Q + S1 G computed by point_mul_sum must
-//   equal the one of point_mul and point_add, and bign_verify under Q must
-//   answer without error.
+// - With Q = d G, the sum (S0 + 2^128) Q + S1 G computed by point_mul_sum, with
+//   each field multiplication form this processor runs, must equal the one of
+//   point_mul and point_add, and bign_verify under Q must answer without error
+//   and give one verdict with every form.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -37,10 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BaseTables& t = bign_base_tables();
   const FixedTerm fixed[2] = {FixedTerm{t.lo, U256{{k2.limb[0], k2.limb[1], 0, 0}}},
                               FixedTerm{t.hi, U256{{k2.limb[2], k2.limb[3], 0, 0}}}};
-  const ECPFPoint fast = point_mul_sum(q, k1, fixed);
   const ECPFPoint plain = point_add(point_mul(q, k1), point_mul(g, k2));
-  if (point_is_infinity(fast) != point_is_infinity(plain)) std::abort();
-  if (!point_is_infinity(plain) && !(*point_affine(fast) == *point_affine(plain))) std::abort();
+  for (MulPath path : {MulPath::portable, MulPath::adx}) {
+    if (!mul_path_available(path)) continue;
+    const ECPFPoint fast = point_mul_sum(q, k1, fixed, path);
+    if (point_is_infinity(fast) != point_is_infinity(plain)) std::abort();
+    if (!point_is_infinity(plain) && !(*point_affine(fast) == *point_affine(plain))) std::abort();
+  }
 
   const auto aq = point_affine(q);
   if (!aq) std::abort();
@@ -51,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     key[i] = xb[static_cast<std::size_t>(i)];
     key[32 + i] = yb[static_cast<std::size_t>(i)];
   }
-  const auto r = bign_verify(in.subspan(80), in.first(48), key);
+  const auto r = bign_verify(in.subspan(80), in.first(48), key, MulPath::portable);
   if (!r.ok()) std::abort();
+  if (mul_path_available(MulPath::adx)) {
+    const auto a = bign_verify(in.subspan(80), in.first(48), key, MulPath::adx);
+    if (!a.ok() || *a != *r) std::abort();
+  }
   return 0;
 }

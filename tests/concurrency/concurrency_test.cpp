@@ -48,6 +48,7 @@ constexpr int kThreads = 16;
 constexpr int kRounds = 200;
 
 struct Call {
+  const char* name;
   Operation run;
   std::vector<uint8_t> request;
   bool null_request = false;  // the request address is null, its length 1
@@ -75,9 +76,9 @@ Answer call(const Call& c) {
 std::vector<Call> all_calls() {
   std::vector<Call> calls;
   for (const Entry& op : kOperations) {
-    calls.push_back({op.run, {}});
-    calls.push_back({op.run, {0x0A, 0x05, 0x08}});
-    calls.push_back({op.run, {}, true});
+    calls.push_back({op.corpus, op.run, {}});
+    calls.push_back({op.corpus, op.run, {0x0A, 0x05, 0x08}});
+    calls.push_back({op.corpus, op.run, {}, true});
     const std::filesystem::path dir = std::filesystem::path(QEL_CORPUS_DIR) / op.corpus;
     if (!std::filesystem::is_directory(dir)) continue;
     std::vector<std::filesystem::path> files;
@@ -85,7 +86,7 @@ std::vector<Call> all_calls() {
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
       std::ifstream in(f, std::ios::binary);
-      calls.push_back({op.run, {std::istreambuf_iterator<char>(in), {}}});
+      calls.push_back({op.corpus, op.run, {std::istreambuf_iterator<char>(in), {}}});
     }
   }
   return calls;
@@ -133,24 +134,14 @@ TEST(Concurrency, EveryOperationAnswersAsOnOneThread) {
   const std::vector<Call> calls = all_calls();
   StderrFile err;
 
-  // The single-thread answers and lines.
-  std::vector<Answer> expected;
-  std::map<std::string, long> expected_lines;
-  std::map<uint8_t, int> statuses;
-  for (const Call& c : calls) {
-    expected.push_back(call(c));
-    ++statuses[expected.back().status];
-    for (const auto& [line, n] : count_lines(err.take(), long{kThreads} * kRounds))
-      expected_lines[line] += n;
-  }
-  EXPECT_GT(statuses[QELCORE_OK], 0);
-  EXPECT_GT(statuses[QELCORE_ERROR], 0);
-  EXPECT_GT(statuses[QELCORE_UNDECODABLE], 0);
-
-  // Each thread starts at its own place in the list, so that different
-  // operations run side by side.
+  // The threads run first, so that what is built once on first use (the
+  // curve constants of signature verification) is first built under contention.
+  // Each thread keeps its first round's answers and compares every later
+  // round with them; each thread starts at its own place in the list, so that
+  // different operations run side by side.
   std::atomic<long> mismatches{0};
   std::atomic<bool> go{false};
+  std::vector<std::vector<Answer>> first(kThreads, std::vector<Answer>(calls.size()));
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -158,15 +149,39 @@ TEST(Concurrency, EveryOperationAnswersAsOnOneThread) {
       for (int round = 0; round < kRounds; ++round)
         for (size_t k = 0; k < calls.size(); ++k) {
           const size_t i = (k + static_cast<size_t>(t) * 7) % calls.size();
-          if (!(call(calls[i]) == expected[i])) ++mismatches;
+          if (round == 0) first[t][i] = call(calls[i]);
+          else if (!(call(calls[i]) == first[t][i])) ++mismatches;
         }
     });
   }
   go = true;
   for (auto& th : threads) th.join();
+  const std::string threaded_err = err.take();
+
+  // The single-thread answers and lines.
+  std::map<std::string, long> expected_lines;
+  std::map<uint8_t, int> statuses;
+  std::map<std::string, std::map<int, int>> by_operation;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const Answer expected = call(calls[i]);
+    for (const auto& answers : first)
+      if (!(answers[i] == expected)) ++mismatches;
+    ++statuses[expected.status];
+    ++by_operation[calls[i].name][expected.status];
+    for (const auto& [line, n] : count_lines(err.take(), long{kThreads} * kRounds))
+      expected_lines[line] += n;
+  }
 
   EXPECT_EQ(mismatches.load(), 0);
-  EXPECT_EQ(count_lines(err.take(), 1), expected_lines);
+  EXPECT_EQ(count_lines(threaded_err, 1), expected_lines);
+  EXPECT_GT(statuses[QELCORE_OK], 0);
+  EXPECT_GT(statuses[QELCORE_ERROR], 0);
+  EXPECT_GT(statuses[QELCORE_UNDECODABLE], 0);
+  for (const auto& [name, counts] : by_operation) {
+    std::printf("%s:", name.c_str());
+    for (const auto& [status, n] : counts) std::printf(" status %d x%d", status, n);
+    std::printf("\n");
+  }
   std::printf("%zu calls on %d threads\n", calls.size() * kThreads * kRounds, kThreads);
 }
 

@@ -141,7 +141,9 @@ TEST(Driver, RequestThatNamesNoBytesIsRefusedUnread) {
       {reinterpret_cast<const uint8_t*>(UINTPTR_MAX), 2,
        "Error decoding input: request length passes the end of the address space\n"},
   };
-  for (auto fn : {qelcore_create_deposit, qelcore_create_withdraw, qelcore_create_ch_withdraw}) {
+  for (auto fn : {qelcore_create_deposit, qelcore_create_withdraw, qelcore_create_ch_withdraw,
+                  qelcore_create_sale, qelcore_create_refund, qelcore_create_rollback,
+                  qelcore_create_report, qelcore_register_order}) {
     for (const auto& c : cases) {
       uint8_t sentinel = 0;
       uint8_t* out = &sentinel;

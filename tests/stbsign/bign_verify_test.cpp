@@ -192,6 +192,33 @@ TEST(BignVerify, FreshSignaturesVerify) {
   }
 }
 
+TEST(BignVerify, EveryMultiplicationFormGivesTheSameVerdicts) {
+  std::mt19937_64 rng(37);
+  for (MulPath path : {MulPath::portable, MulPath::adx}) {
+    if (!mul_path_available(path)) continue;
+    SCOPED_TRACE(path == MulPath::adx ? "adx" : "portable");
+    auto verdict_with = [&](std::span<const std::uint8_t> m, std::span<const std::uint8_t> s,
+                            std::span<const std::uint8_t> k) {
+      const auto r = bign_verify(m, s, k, path);
+      EXPECT_TRUE(r.ok());
+      return r.ok() ? *r : Verdict::not_valid;
+    };
+    EXPECT_EQ(verdict_with(kMsg2, kSig2, kKey), Verdict::valid);
+    EXPECT_EQ(verdict_with(kMsg3, kSig3, kKey), Verdict::valid);
+    EXPECT_EQ(verdict_with(kMsg2, kSig3, kKey), Verdict::not_valid);
+    for (int i = 0; i < 8; ++i) {
+      const U256 d = u256_divmod(U256{{rng(), rng(), rng(), rng()}}, curve_q()).second;
+      const U256 k = u256_divmod(U256{{rng(), rng(), rng(), rng()}}, curve_q()).second;
+      const Bytes msg(static_cast<std::size_t>(rng() % 100), static_cast<std::uint8_t>(i));
+      const Bytes key = public_key(d);
+      Bytes s = sign(msg, d, k);
+      EXPECT_EQ(verdict_with(msg, s, key), Verdict::valid) << i;
+      s[static_cast<std::size_t>(rng() % s.size())] ^= 0x01;
+      EXPECT_EQ(verdict_with(msg, s, key), Verdict::not_valid) << i;
+    }
+  }
+}
+
 TEST(BignVerify, VerifiesFromEightThreadsAtOnce) {
   // Run in a process of its own (as ctest does), the constants and tables are
   // first built here, by whichever thread comes first.

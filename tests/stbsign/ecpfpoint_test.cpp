@@ -145,5 +145,36 @@ TEST_F(CurvePoints, FastDoubleScalarMultiplicationMatchesThePlainOne) {
   expect_sum_matches(curve, point_new(curve, U256{}, U256{}), u256_from_u64(9), u256_from_u64(77));
 }
 
+// Each multiplication form this processor runs, against the plain layer, on
+// random sums and on the exceptional ones (doubling inside, cancellation).
+TEST_F(CurvePoints, FastSumMatchesThePlainOneWithEveryMultiplicationForm) {
+  std::mt19937_64 rng(29);
+  const U256& q = curve_q();
+  const ECPFPoint p = point_mul(g, U256{{rng(), rng(), rng(), rng() >> 1}});
+  const BaseTables& t = bign_base_tables();
+  for (MulPath path : {MulPath::portable, MulPath::adx}) {
+    if (!mul_path_available(path)) continue;
+    SCOPED_TRACE(path == MulPath::adx ? "adx" : "portable");
+    auto check = [&](const ECPFPoint& base, const U256& k1, const U256& k2) {
+      const FixedTerm fixed[2] = {FixedTerm{t.lo, U256{{k2.limb[0], k2.limb[1], 0, 0}}},
+                                  FixedTerm{t.hi, U256{{k2.limb[2], k2.limb[3], 0, 0}}}};
+      const ECPFPoint fast = point_mul_sum(base, k1, fixed, path);
+      const ECPFPoint plain = point_add(point_mul(base, k1), point_mul(g, k2));
+      ASSERT_EQ(point_is_infinity(fast), point_is_infinity(plain));
+      if (!point_is_infinity(plain)) {
+        EXPECT_EQ(*point_affine(fast), *point_affine(plain));
+      }
+    };
+    for (int i = 0; i < 10; ++i) {
+      check(p, U256{{rng(), rng(), 1, 0}}, U256{{rng(), rng(), rng(), rng() >> 1}});
+    }
+    check(g, u256_from_u64(1), minus(q, 1));        // infinity
+    check(g, u256_from_u64(15), minus(q, 15));      // infinity through the last table entry
+    check(g, u256_from_u64(7), u256_from_u64(7));   // 14G: a doubling inside an addition
+    check(p, minus(q, 1), minus(q, 1));
+    check(point_infinity(curve), u256_from_u64(9), u256_from_u64(77));
+  }
+}
+
 }  // namespace
 }  // namespace qel::stbsign

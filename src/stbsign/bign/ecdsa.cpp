@@ -19,6 +19,12 @@ constexpr std::size_t kSignatureSize = 48;
 VerifyResult bign_verify(std::span<const std::uint8_t> message,
                          std::span<const std::uint8_t> signature,
                          std::span<const std::uint8_t> public_key) {
+  return bign_verify(message, signature, public_key, mul_path_of_cpu());
+}
+
+VerifyResult bign_verify(std::span<const std::uint8_t> message,
+                         std::span<const std::uint8_t> signature,
+                         std::span<const std::uint8_t> public_key, MulPath path) {
   const Curve curve = bign_curve();
   if (signature.size() != kSignatureSize) return Verdict::not_valid;
   const U256 s0 = u256_from_le_bytes(signature.first(16));
@@ -47,7 +53,7 @@ VerifyResult bign_verify(std::span<const std::uint8_t> message,
       FixedTerm{tables.lo, U256{{k2.limb[0], k2.limb[1], 0, 0}}},
       FixedTerm{tables.hi, U256{{k2.limb[2], k2.limb[3], 0, 0}}},
   };
-  const ECPFPoint r = point_mul_sum(key, k1, fixed);
+  const ECPFPoint r = point_mul_sum(key, k1, fixed, path);
   if (point_is_infinity(r)) return Verdict::not_valid;
 
   PFElem x = r.X;

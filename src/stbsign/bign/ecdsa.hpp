@@ -11,6 +11,7 @@
 #include <span>
 
 #include "common/result.hpp"
+#include "stbsign/math/field/pfmul.hpp"
 #include "stbsign/belt/utils/sigma.hpp"
 
 namespace qel::stbsign {
@@ -27,5 +28,10 @@ inline constexpr std::uint8_t kBeltHashOid[11] = {0x06, 0x09, 0x2A, 0x70, 0x00, 
 [[nodiscard]] VerifyResult bign_verify(std::span<const std::uint8_t> message,
                                        std::span<const std::uint8_t> signature,
                                        std::span<const std::uint8_t> public_key);
+// The same with the field multiplication form `path`, which the caller has made
+// sure runs here (tests and benchmarks compare the forms).
+[[nodiscard]] VerifyResult bign_verify(std::span<const std::uint8_t> message,
+                                       std::span<const std::uint8_t> signature,
+                                       std::span<const std::uint8_t> public_key, MulPath path);
 
 }  // namespace qel::stbsign

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "stbsign/math/field/pfmul.hpp"
+
 namespace qel::stbsign {
 
 namespace {
@@ -90,120 +92,183 @@ bool point_on_curve(const Curve& curve, const PFElem& x, const PFElem& y) {
 }
 
 // ---------------------------------------------------------------------------
-// The fast layer: a = -3, infinity as a flag.
+// The fast layer: a = -3, infinity as a flag, coordinates below 2^256 reduced
+// lazily (pfmul.hpp), the multiplication form M chosen once per call.
 
 namespace {
 
+using field_detail::add_lazy;
+using field_detail::mul_small_lazy;
+using field_detail::sub_lazy;
+
+[[gnu::always_inline]] inline U256 twice_lazy(const U256& a) { return add_lazy(a, a); }
+// A lazy value is 0 modulo p when it is 0 or p.
+[[gnu::always_inline]] inline bool lazy_is_zero(const U256& a) { return u256_is_zero(field_detail::reduce_once(a)); }
+PFElem canonical(const U256& a) { return PFElem{field_detail::reduce_once(a)}; }
+
 struct Jac {
-  PFElem X, Y, Z;
+  U256 X, Y, Z;
   bool inf = true;
 };
 
-// dbl-2001-b: 3M + 5S.
-Jac jac_double(const Jac& p) {
-  if (p.inf || pfelem_is_zero(p.Y)) return Jac{};
-  const PFElem delta = pfelem_sqr(p.Z);
-  const PFElem gamma = pfelem_sqr(p.Y);
-  const PFElem beta = pfelem_mul(p.X, gamma);
-  PFElem alpha = pfelem_mul(pfelem_sub(p.X, delta), pfelem_add(p.X, delta));
-  alpha = pfelem_add(twice(alpha), alpha);
-  const PFElem beta4 = twice(twice(beta));
-  const PFElem x3 = pfelem_sub(pfelem_sqr(alpha), twice(beta4));
-  const PFElem z3 = pfelem_sub(pfelem_sub(pfelem_sqr(pfelem_add(p.Y, p.Z)), gamma), delta);
-  const PFElem g2 = pfelem_sqr(gamma);
-  const PFElem y3 = pfelem_sub(pfelem_mul(alpha, pfelem_sub(beta4, x3)), twice(twice(twice(g2))));
-  return Jac{x3, y3, z3, false};
-}
+constexpr unsigned kVarWindow = 5;  // window of the variable point
+constexpr std::size_t kVarTable = std::size_t{1} << (kVarWindow - 2);
+constexpr std::size_t kMaxFixed = 4;
 
-// add-2007-bl: 11M + 5S, with the exceptional cases.
-Jac jac_add(const Jac& p, const Jac& q) {
-  if (p.inf) return q;
-  if (q.inf) return p;
-  const PFElem z1z1 = pfelem_sqr(p.Z);
-  const PFElem z2z2 = pfelem_sqr(q.Z);
-  const PFElem u1 = pfelem_mul(p.X, z2z2);
-  const PFElem u2 = pfelem_mul(q.X, z1z1);
-  const PFElem s1 = pfelem_mul(p.Y, pfelem_mul(q.Z, z2z2));
-  const PFElem s2 = pfelem_mul(q.Y, pfelem_mul(p.Z, z1z1));
-  const PFElem h = pfelem_sub(u2, u1);
-  const PFElem rr = pfelem_sub(s2, s1);
-  if (pfelem_is_zero(h)) {
-    if (pfelem_is_zero(rr)) return jac_double(p);
-    return Jac{};
+// Odd multiples of a point sharing one Z: entry i is the Jacobian point
+// (x[i], y[i], z) of (2i + 1) P.
+struct SharedZTable {
+  std::array<U256, kVarTable> x, y;
+  U256 zz, zzz2;  // z^2 and 2 z^3
+  U256 z;
+};
+
+template <class M>
+struct Fast {
+  // dbl-2001-b with Z3 = 2 Y Z: 4M + 4S, the small multiples in one pass each.
+  static Jac dbl(const Jac& p) {
+    if (p.inf || lazy_is_zero(p.Y)) return Jac{};
+    const U256 delta = M::sqr(p.Z);
+    const U256 gamma = M::sqr(p.Y);
+    const U256 beta4 = mul_small_lazy(M::mul(p.X, gamma), 4);
+    const U256 alpha = mul_small_lazy(M::mul(sub_lazy(p.X, delta), add_lazy(p.X, delta)), 3);
+    const U256 x3 = sub_lazy(M::sqr(alpha), twice_lazy(beta4));
+    const U256 z3 = twice_lazy(M::mul(p.Y, p.Z));
+    const U256 y3 = sub_lazy(M::mul(alpha, sub_lazy(beta4, x3)), mul_small_lazy(M::sqr(gamma), 8));
+    return Jac{x3, y3, z3, false};
   }
-  const PFElem i = pfelem_sqr(twice(h));
-  const PFElem j = pfelem_mul(h, i);
-  const PFElem r = twice(rr);
-  const PFElem v = pfelem_mul(u1, i);
-  const PFElem x3 = pfelem_sub(pfelem_sub(pfelem_sqr(r), j), twice(v));
-  const PFElem y3 = pfelem_sub(pfelem_mul(r, pfelem_sub(v, x3)), twice(pfelem_mul(s1, j)));
-  const PFElem z3 =
-      pfelem_mul(pfelem_sub(pfelem_sub(pfelem_sqr(pfelem_add(p.Z, q.Z)), z1z1), z2z2), h);
-  return Jac{x3, y3, z3, false};
-}
 
-// madd-2007-bl: 7M + 4S, with the exceptional cases.
-Jac jac_add_affine(const Jac& p, const PFElem& x2, const PFElem& y2) {
-  if (p.inf) return Jac{x2, y2, pfelem_new(std::int64_t{1}), false};
-  const PFElem z1z1 = pfelem_sqr(p.Z);
-  const PFElem u2 = pfelem_mul(x2, z1z1);
-  const PFElem s2 = pfelem_mul(y2, pfelem_mul(p.Z, z1z1));
-  const PFElem h = pfelem_sub(u2, p.X);
-  const PFElem rr = pfelem_sub(s2, p.Y);
-  if (pfelem_is_zero(h)) {
-    if (pfelem_is_zero(rr)) return jac_double(p);
-    return Jac{};
+  // madd-2007-bl with Z3 = 2 Z1 H (7M + 3S), with the exceptional cases; the
+  // ratio Z3 / Z1 = 2H goes to `ratio` when asked for.
+  static Jac add_affine(const Jac& p, const U256& x2, const U256& y2, U256* ratio = nullptr) {
+    if (p.inf) return Jac{x2, y2, u256_from_u64(1), false};
+    const U256 z1z1 = M::sqr(p.Z);
+    const U256 u2 = M::mul(x2, z1z1);
+    const U256 s2 = M::mul(y2, M::mul(p.Z, z1z1));
+    const U256 h = sub_lazy(u2, p.X);
+    const U256 rr = sub_lazy(s2, p.Y);
+    if (lazy_is_zero(h)) {
+      if (ratio != nullptr) *ratio = U256{};
+      if (lazy_is_zero(rr)) return dbl(p);
+      return Jac{};
+    }
+    const U256 h2 = twice_lazy(h);
+    const U256 i = M::sqr(h2);
+    const U256 j = M::mul(h, i);
+    const U256 r = twice_lazy(rr);
+    const U256 v = M::mul(p.X, i);
+    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), j), twice_lazy(v));
+    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), twice_lazy(M::mul(p.Y, j)));
+    if (ratio != nullptr) *ratio = h2;
+    return Jac{x3, y3, M::mul(p.Z, h2), false};
   }
-  const PFElem hh = pfelem_sqr(h);
-  const PFElem i = twice(twice(hh));
-  const PFElem j = pfelem_mul(h, i);
-  const PFElem r = twice(rr);
-  const PFElem v = pfelem_mul(p.X, i);
-  const PFElem x3 = pfelem_sub(pfelem_sub(pfelem_sqr(r), j), twice(v));
-  const PFElem y3 = pfelem_sub(pfelem_mul(r, pfelem_sub(v, x3)), twice(pfelem_mul(p.Y, j)));
-  const PFElem z3 = pfelem_sub(pfelem_sub(pfelem_sqr(pfelem_add(p.Z, h)), z1z1), hh);
-  return Jac{x3, y3, z3, false};
-}
 
-Jac jac_neg(const Jac& p) { return Jac{p.X, pfelem_neg(p.Y), p.Z, p.inf}; }
+  // add-2007-bl for a second point (x2, y2, z) whose z is shared with a table
+  // (z^2 and 2 z^3 precomputed): 10M + 3S, with the exceptional cases.
+  static Jac add_shared_z(const Jac& p, const U256& x2, const U256& y2, const SharedZTable& t) {
+    if (p.inf) return Jac{x2, y2, t.z, false};
+    const U256 z1z1 = M::sqr(p.Z);
+    const U256 u1 = M::mul(p.X, t.zz);
+    const U256 u2 = M::mul(x2, z1z1);
+    const U256 s1x2 = M::mul(p.Y, t.zzz2);  // 2 s1
+    const U256 s2 = M::mul(y2, M::mul(p.Z, z1z1));
+    const U256 h = sub_lazy(u2, u1);
+    const U256 r = sub_lazy(twice_lazy(s2), s1x2);  // 2 (s2 - s1)
+    if (lazy_is_zero(h)) {
+      if (lazy_is_zero(r)) return dbl(p);
+      return Jac{};
+    }
+    const U256 h2 = twice_lazy(h);
+    const U256 i = M::sqr(h2);
+    const U256 j = M::mul(h, i);
+    const U256 v = M::mul(u1, i);
+    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), j), twice_lazy(v));
+    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), M::mul(s1x2, j));
+    return Jac{x3, y3, M::mul(M::mul(p.Z, t.z), h2), false};
+  }
+
+  // The odd multiples P, 3P, 5P, ... with one shared Z. With D = 2P, on the
+  // isomorphic curve scaled by D's Z the point D is affine, so the multiples
+  // follow by mixed additions; a backward pass over the Z ratios then brings
+  // all to the last one's Z. False in an exceptional case (never for a point
+  // of the curve, whose order is prime and large).
+  static bool odd_multiples(const Jac& p, SharedZTable& t) {
+    const Jac d = dbl(p);
+    if (d.inf) return false;
+    const U256 zd2 = M::sqr(d.Z);
+    Jac cur{M::mul(p.X, zd2), M::mul(p.Y, M::mul(zd2, d.Z)), p.Z, false};
+    std::array<U256, kVarTable> ratio{};
+    std::array<U256, kVarTable> xs, ys;
+    xs[0] = cur.X;
+    ys[0] = cur.Y;
+    for (std::size_t i = 1; i < kVarTable; ++i) {
+      cur = add_affine(cur, d.X, d.Y, &ratio[i]);
+      if (cur.inf || lazy_is_zero(ratio[i])) return false;
+      xs[i] = cur.X;
+      ys[i] = cur.Y;
+    }
+    constexpr std::size_t last = kVarTable - 1;
+    t.x[last] = xs[last];
+    t.y[last] = ys[last];
+    U256 f = ratio[last];  // Z_last / Z_i, for i from last - 1 down
+    for (std::size_t i = last; i-- > 0;) {
+      const U256 f2 = M::sqr(f);
+      t.x[i] = M::mul(xs[i], f2);
+      t.y[i] = M::mul(ys[i], M::mul(f2, f));
+      if (i > 0) f = M::mul(f, ratio[i]);
+    }
+    t.z = M::mul(cur.Z, d.Z);
+    t.zz = M::sqr(t.z);
+    t.zzz2 = twice_lazy(M::mul(t.zz, t.z));
+    return true;
+  }
+};
 
 bool is_minus_three(const PFElem& a) { return a == pfelem_new(std::int64_t{-3}); }
 
 // Digits of the width-w NAF of k, least significant first; returns their count.
-// Every nonzero digit is odd and below 2^(w-1) in magnitude.
+// Every nonzero digit is odd and below 2^(w-1) in magnitude. Runs of zeros are
+// skipped a limb's trailing zeros at a time.
 constexpr std::size_t kMaxDigits = 258;
 std::size_t wnaf(const U256& k, unsigned w, std::array<std::int8_t, kMaxDigits>& out) {
   std::array<std::uint64_t, 5> v{k.limb[0], k.limb[1], k.limb[2], k.limb[3], 0};
   auto is_zero = [&] { return (v[0] | v[1] | v[2] | v[3] | v[4]) == 0; };
+  auto shift_right = [&](unsigned s) {  // 0 < s < 64
+    for (std::size_t i = 0; i < 4; ++i) v[i] = v[i] >> s | v[i + 1] << (64 - s);
+    v[4] >>= s;
+  };
   const std::int64_t full = std::int64_t{1} << w;
   const std::int64_t half = full >> 1;
+  out.fill(0);
   std::size_t n = 0;
   while (!is_zero()) {
-    std::int64_t d = 0;
-    if (v[0] & 1) {
-      d = static_cast<std::int64_t>(v[0] & static_cast<std::uint64_t>(full - 1));
-      if (d >= half) d -= full;
-      // v -= d
-      if (d > 0) {
-        std::uint64_t b = static_cast<std::uint64_t>(d);
-        for (auto& limb : v) {
-          const std::uint64_t old = limb;
-          limb -= b;
-          b = old < b;
-          if (b == 0) break;
-        }
-      } else {
-        std::uint64_t c = static_cast<std::uint64_t>(-d);
-        for (auto& limb : v) {
-          limb += c;
-          c = limb < c;
-          if (c == 0) break;
-        }
+    if ((v[0] & 1) == 0) {
+      const unsigned s = v[0] == 0 ? 63 : static_cast<unsigned>(__builtin_ctzll(v[0]));
+      shift_right(s);
+      n += s;
+      continue;
+    }
+    std::int64_t d = static_cast<std::int64_t>(v[0] & static_cast<std::uint64_t>(full - 1));
+    if (d >= half) d -= full;
+    // v -= d
+    if (d > 0) {
+      std::uint64_t b = static_cast<std::uint64_t>(d);
+      for (auto& limb : v) {
+        const std::uint64_t old = limb;
+        limb -= b;
+        b = old < b;
+        if (b == 0) break;
+      }
+    } else {
+      std::uint64_t c = static_cast<std::uint64_t>(-d);
+      for (auto& limb : v) {
+        limb += c;
+        c = limb < c;
+        if (c == 0) break;
       }
     }
     out[n++] = static_cast<std::int8_t>(d);
-    for (std::size_t i = 0; i < 4; ++i) v[i] = v[i] >> 1 | v[i + 1] << 63;
-    v[4] >>= 1;
+    shift_right(1);
   }
   return n;
 }
@@ -214,9 +279,53 @@ unsigned window_of(std::size_t table_size) {
   return w;
 }
 
-constexpr unsigned kVarWindow = 5;  // window of the variable point
-constexpr std::size_t kVarTable = std::size_t{1} << (kVarWindow - 2);
-constexpr std::size_t kMaxFixed = 4;
+ECPFPoint plain_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedTerm> fixed) {
+  const Curve& curve = *p.curve;
+  ECPFPoint r = point_mul(p, k);
+  for (const FixedTerm& f : fixed) {
+    r = point_add(r, point_mul(point_new(curve, f.table[0].x, f.table[0].y), f.scalar));
+  }
+  return r;
+}
+
+template <class M>
+ECPFPoint fast_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedTerm> fixed) {
+  const Curve& curve = *p.curve;
+  SharedZTable tp;
+  const bool p_inf = point_is_infinity(p);
+  if (!p_inf && !Fast<M>::odd_multiples(Jac{p.X.value, p.Y.value, p.Z.value, false}, tp)) {
+    return plain_mul_sum(p, k, fixed);
+  }
+
+  std::array<std::int8_t, kMaxDigits> dp;
+  const std::size_t np = p_inf ? 0 : wnaf(k, kVarWindow, dp);
+  std::array<std::array<std::int8_t, kMaxDigits>, kMaxFixed> df;
+  std::array<std::size_t, kMaxFixed> nf{};
+  std::size_t len = np;
+  for (std::size_t t = 0; t < fixed.size(); ++t) {
+    nf[t] = wnaf(fixed[t].scalar, window_of(fixed[t].table.size()), df[t]);
+    if (nf[t] > len) len = nf[t];
+  }
+
+  Jac acc;
+  for (std::size_t i = len; i-- > 0;) {
+    acc = Fast<M>::dbl(acc);
+    if (i < np && dp[i] != 0) {
+      const int d = dp[i];
+      const std::size_t e = static_cast<std::size_t>((d > 0 ? d : -d) / 2);
+      const U256 y = d > 0 ? tp.y[e] : sub_lazy(U256{}, tp.y[e]);
+      acc = Fast<M>::add_shared_z(acc, tp.x[e], y, tp);
+    }
+    for (std::size_t t = 0; t < fixed.size(); ++t) {
+      if (i >= nf[t] || df[t][i] == 0) continue;
+      const int d = df[t][i];
+      const AffinePoint& e = fixed[t].table[static_cast<std::size_t>((d > 0 ? d : -d) / 2)];
+      acc = Fast<M>::add_affine(acc, e.x.value, d > 0 ? e.y.value : pfelem_neg(e.y).value);
+    }
+  }
+  if (acc.inf) return point_infinity(curve);
+  return ECPFPoint{canonical(acc.X), canonical(acc.Y), canonical(acc.Z), &curve};
+}
 
 }  // namespace
 
@@ -234,52 +343,18 @@ void point_odd_multiples(const Curve& curve, const AffinePoint& p, std::span<Aff
   }
 }
 
+ECPFPoint point_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedTerm> fixed,
+                        MulPath path) {
+  if (!is_minus_three(p.curve->a) || fixed.size() > kMaxFixed) return plain_mul_sum(p, k, fixed);
+#if defined(QEL_STBSIGN_HAVE_MULX_ADX)
+  if (path == MulPath::adx) return fast_mul_sum<MulAdx>(p, k, fixed);
+#endif
+  (void)path;
+  return fast_mul_sum<MulPortable>(p, k, fixed);
+}
+
 ECPFPoint point_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedTerm> fixed) {
-  const Curve& curve = *p.curve;
-  if (!is_minus_three(curve.a) || fixed.size() > kMaxFixed) {
-    ECPFPoint r = point_mul(p, k);
-    for (const FixedTerm& f : fixed) {
-      r = point_add(r, point_mul(point_new(curve, f.table[0].x, f.table[0].y), f.scalar));
-    }
-    return r;
-  }
-
-  // Odd multiples of p, Jacobian.
-  std::array<Jac, kVarTable> tp;
-  const bool p_inf = point_is_infinity(p);
-  if (!p_inf) {
-    tp[0] = Jac{p.X, p.Y, p.Z, false};
-    const Jac p2 = jac_double(tp[0]);
-    for (std::size_t i = 1; i < kVarTable; ++i) tp[i] = jac_add(tp[i - 1], p2);
-  }
-
-  std::array<std::int8_t, kMaxDigits> dp{};
-  const std::size_t np = p_inf ? 0 : wnaf(k, kVarWindow, dp);
-  std::array<std::array<std::int8_t, kMaxDigits>, kMaxFixed> df{};
-  std::array<std::size_t, kMaxFixed> nf{};
-  std::size_t len = np;
-  for (std::size_t t = 0; t < fixed.size(); ++t) {
-    nf[t] = wnaf(fixed[t].scalar, window_of(fixed[t].table.size()), df[t]);
-    if (nf[t] > len) len = nf[t];
-  }
-
-  Jac acc;
-  for (std::size_t i = len; i-- > 0;) {
-    acc = jac_double(acc);
-    if (i < np && dp[i] != 0) {
-      const int d = dp[i];
-      acc = d > 0 ? jac_add(acc, tp[static_cast<std::size_t>(d / 2)])
-                  : jac_add(acc, jac_neg(tp[static_cast<std::size_t>(-d / 2)]));
-    }
-    for (std::size_t t = 0; t < fixed.size(); ++t) {
-      if (i >= nf[t] || df[t][i] == 0) continue;
-      const int d = df[t][i];
-      const AffinePoint& e = fixed[t].table[static_cast<std::size_t>((d > 0 ? d : -d) / 2)];
-      acc = jac_add_affine(acc, e.x, d > 0 ? e.y : pfelem_neg(e.y));
-    }
-  }
-  if (acc.inf) return point_infinity(curve);
-  return ECPFPoint{acc.X, acc.Y, acc.Z, &curve};
+  return point_mul_sum(p, k, fixed, mul_path_of_cpu());
 }
 
 }  // namespace qel::stbsign

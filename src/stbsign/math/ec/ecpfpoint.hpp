@@ -10,9 +10,10 @@
 //   formulas of IEEE P1363 (A.10.4, A.10.5) with a general a, and left-to-right
 //   double and add. They are the reference for everything below.
 // - point_mul_sum: k P + sum of k_i B_i for base points B_i with precomputed
-//   affine tables, by interleaved wNAF with one shared chain of doublings. It
-//   relies on a = -3 (it falls back to the plain layer otherwise) and gives the
-//   same group element as the plain layer for points of the curve.
+//   affine tables, by interleaved wNAF with one shared chain of doublings; the
+//   odd multiples of P share one Z, so that they too are added with a cheaper
+//   formula. It relies on a = -3 (it falls back to the plain layer otherwise)
+//   and gives the same group element as the plain layer for points of the curve.
 // Nothing here allocates or is constant-time.
 #pragma once
 
@@ -20,6 +21,7 @@
 #include <span>
 
 #include "stbsign/math/field/pfelem.hpp"
+#include "stbsign/math/field/pfmul.hpp"
 
 namespace qel::stbsign {
 
@@ -72,8 +74,13 @@ struct FixedTerm {
   U256 scalar;
 };
 
-// k p + the sum of the scalars times their base points, on p's curve.
+// k p + the sum of the scalars times their base points, on p's curve, with the
+// multiplication form of this processor, or with `path` (which the caller has
+// made sure runs here: mul_path_available; a build without the assembly form
+// runs the portable one).
 [[nodiscard]] ECPFPoint point_mul_sum(const ECPFPoint& p, const U256& k,
                                       std::span<const FixedTerm> fixed);
+[[nodiscard]] ECPFPoint point_mul_sum(const ECPFPoint& p, const U256& k,
+                                      std::span<const FixedTerm> fixed, MulPath path);
 
 }  // namespace qel::stbsign

@@ -57,11 +57,6 @@ SInt sub_signed(const SInt& u, const SInt& w) {
   return SInt{u256_sub(w.mag, u.mag, flag), !u.neg};
 }
 
-PFElem sqr_n(PFElem x, int n) {
-  for (int i = 0; i < n; ++i) x = pfelem_sqr(x);
-  return x;
-}
-
 }  // namespace
 
 std::pair<U256, U256> u256_divmod(const U256& a, const U256& m) {
@@ -97,30 +92,6 @@ PFElem pfelem_from_le_bytes(std::span<const std::uint8_t> bytes) {
     v = pfelem_new(w).value;
   }
   return PFElem{v};
-}
-
-std::optional<PFElem> pfelem_inverse(const PFElem& x) {
-  if (pfelem_is_zero(x)) return std::nullopt;
-  // p - 2 = 2^256 - 191: 248 one bits followed by the byte 0x41.
-  // xk below is x^(2^k - 1).
-  const PFElem x1 = x;
-  const PFElem x2 = pfelem_mul(pfelem_sqr(x1), x1);
-  const PFElem x4 = pfelem_mul(sqr_n(x2, 2), x2);
-  const PFElem x8 = pfelem_mul(sqr_n(x4, 4), x4);
-  const PFElem x16 = pfelem_mul(sqr_n(x8, 8), x8);
-  const PFElem x32 = pfelem_mul(sqr_n(x16, 16), x16);
-  const PFElem x64 = pfelem_mul(sqr_n(x32, 32), x32);
-  const PFElem x128 = pfelem_mul(sqr_n(x64, 64), x64);
-  const PFElem x192 = pfelem_mul(sqr_n(x128, 64), x64);
-  const PFElem x224 = pfelem_mul(sqr_n(x192, 32), x32);
-  const PFElem x240 = pfelem_mul(sqr_n(x224, 16), x16);
-  const PFElem x248 = pfelem_mul(sqr_n(x240, 8), x8);
-  // Then the bits of 0x41 = 0100 0001: square 6 times after the leading 01, etc.
-  PFElem r = sqr_n(x248, 2);
-  r = pfelem_mul(r, x1);  // bits "01"
-  r = sqr_n(r, 6);
-  r = pfelem_mul(r, x1);  // bits "000001"
-  return r;
 }
 
 std::pair<SInt, SInt> egcd_step(const U256& quotient, const std::pair<SInt, SInt>& uv) {

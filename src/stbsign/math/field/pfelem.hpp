@@ -239,17 +239,73 @@ struct PFElem {
 namespace field_detail {
 
 // v < 2^256 reduced into [0, p): v >= p exactly when v + 189 carries out.
-constexpr U256 reduce_once(const U256& v) {
+[[gnu::always_inline]] inline constexpr U256 reduce_once(const U256& v) {
   U256 w;
   unsigned char c = addc(0, v.limb[0], kPrimeDelta, w.limb[0]);
   c = addc(c, v.limb[1], 0, w.limb[1]);
   c = addc(c, v.limb[2], 0, w.limb[2]);
   c = addc(c, v.limb[3], 0, w.limb[3]);
-  return c ? w : v;
+  const std::uint64_t take_w = 0 - static_cast<std::uint64_t>(c);
+  for (std::size_t i = 0; i < 4; ++i) w.limb[i] = (w.limb[i] & take_w) | (v.limb[i] & ~take_w);
+  return w;
 }
 
-// Reduces the eight-limb value t modulo p, using 2^256 = 189.
-constexpr U256 reduce_wide(const std::array<std::uint64_t, 8>& t) {
+// Lazy sum and difference: operands and results are any values below 2^256,
+// the results congruent modulo p to the true sum and difference. No branches.
+[[gnu::always_inline]] inline constexpr U256 add_lazy(const U256& a, const U256& b) {
+  U256 s;
+  unsigned char c = addc(0, a.limb[0], b.limb[0], s.limb[0]);
+  c = addc(c, a.limb[1], b.limb[1], s.limb[1]);
+  c = addc(c, a.limb[2], b.limb[2], s.limb[2]);
+  c = addc(c, a.limb[3], b.limb[3], s.limb[3]);
+  // a + b = s + c 2^256 = s + 189 c (mod p)
+  c = addc(0, s.limb[0], (0 - static_cast<std::uint64_t>(c)) & kPrimeDelta, s.limb[0]);
+  c = addc(c, s.limb[1], 0, s.limb[1]);
+  c = addc(c, s.limb[2], 0, s.limb[2]);
+  c = addc(c, s.limb[3], 0, s.limb[3]);
+  // A second carry leaves s below 189, so adding 189 again cannot carry.
+  s.limb[0] += (0 - static_cast<std::uint64_t>(c)) & kPrimeDelta;
+  return s;
+}
+
+[[gnu::always_inline]] inline constexpr U256 sub_lazy(const U256& a, const U256& b) {
+  U256 d;
+  unsigned char c = subb(0, a.limb[0], b.limb[0], d.limb[0]);
+  c = subb(c, a.limb[1], b.limb[1], d.limb[1]);
+  c = subb(c, a.limb[2], b.limb[2], d.limb[2]);
+  c = subb(c, a.limb[3], b.limb[3], d.limb[3]);
+  // a - b = d - c 2^256 = d - 189 c (mod p)
+  c = subb(0, d.limb[0], (0 - static_cast<std::uint64_t>(c)) & kPrimeDelta, d.limb[0]);
+  c = subb(c, d.limb[1], 0, d.limb[1]);
+  c = subb(c, d.limb[2], 0, d.limb[2]);
+  c = subb(c, d.limb[3], 0, d.limb[3]);
+  // A second borrow leaves d at 2^256 - 189 or more: subtracting 189 again cannot borrow.
+  d.limb[0] -= (0 - static_cast<std::uint64_t>(c)) & kPrimeDelta;
+  return d;
+}
+
+// a * c for a below 2^256 and a small c (below 2^32), lazily reduced like
+// add_lazy: one pass of products and one fold of the top limb times 189.
+[[gnu::always_inline]] inline constexpr U256 mul_small_lazy(const U256& a, std::uint32_t c) {
+  U256 r;
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const u128 t = static_cast<u128>(a.limb[i]) * c + carry;
+    r.limb[i] = static_cast<std::uint64_t>(t);
+    carry = static_cast<std::uint64_t>(t >> 64);
+  }
+  // carry * 189 is below 2^40; a carry out leaves r below 2^40, so adding 189 cannot carry.
+  unsigned char k = addc(0, r.limb[0], carry * kPrimeDelta, r.limb[0]);
+  k = addc(k, r.limb[1], 0, r.limb[1]);
+  k = addc(k, r.limb[2], 0, r.limb[2]);
+  k = addc(k, r.limb[3], 0, r.limb[3]);
+  r.limb[0] += (0 - static_cast<std::uint64_t>(k)) & kPrimeDelta;
+  return r;
+}
+
+// The eight-limb value t folded below 2^256 with 2^256 = 189: congruent to t
+// modulo p, but possibly in [p, 2^256). No branches.
+[[gnu::always_inline]] inline constexpr U256 reduce_wide_lazy(const std::array<std::uint64_t, 8>& t) {
   U256 r;
   // r + top * 2^256 = low half + 189 * high half
   std::uint64_t top = 0;
@@ -280,19 +336,19 @@ constexpr U256 reduce_wide(const std::array<std::uint64_t, 8>& t) {
     r.limb[3] = c0;
     top = c1;  // below 190
   }
-  // Fold top * 189 (below 2^16) into r; a carry out of 2^256 is worth 189 more.
+  // Fold top * 189 (below 2^16) into r; a carry out of 2^256 is worth 189
+  // more, and then r is below 2^16, so adding it cannot carry again.
   unsigned char c = addc(0, r.limb[0], top * kPrimeDelta, r.limb[0]);
   c = addc(c, r.limb[1], 0, r.limb[1]);
   c = addc(c, r.limb[2], 0, r.limb[2]);
   c = addc(c, r.limb[3], 0, r.limb[3]);
-  if (c) {
-    // r is now below 2^16, so this addition cannot carry.
-    c = addc(0, r.limb[0], kPrimeDelta, r.limb[0]);
-    c = addc(c, r.limb[1], 0, r.limb[1]);
-    c = addc(c, r.limb[2], 0, r.limb[2]);
-    r.limb[3] += c;
-  }
-  return reduce_once(r);
+  r.limb[0] += (0 - static_cast<std::uint64_t>(c)) & kPrimeDelta;
+  return r;
+}
+
+// Reduces the eight-limb value t modulo p into [0, p).
+constexpr U256 reduce_wide(const std::array<std::uint64_t, 8>& t) {
+  return reduce_once(reduce_wide_lazy(t));
 }
 
 // The full square of x: cross products once, doubled, plus the squares.
@@ -339,39 +395,14 @@ PFElem pfelem_from_le_bytes(std::span<const std::uint8_t> bytes);
 
 constexpr bool pfelem_is_zero(const PFElem& x) { return u256_is_zero(x.value); }
 
+// For operands in [0, p) the lazy sum is below 2p and one reduction completes
+// it; the lazy difference is already in [0, p).
 constexpr PFElem pfelem_add(const PFElem& x, const PFElem& y) {
-  using field_detail::addc;
-  U256 s;
-  unsigned char c = addc(0, x.value.limb[0], y.value.limb[0], s.limb[0]);
-  c = addc(c, x.value.limb[1], y.value.limb[1], s.limb[1]);
-  c = addc(c, x.value.limb[2], y.value.limb[2], s.limb[2]);
-  c = addc(c, x.value.limb[3], y.value.limb[3], s.limb[3]);
-  if (c) {
-    // x + y - p = s + 189 (mod 2^256), and it is below p.
-    c = addc(0, s.limb[0], kPrimeDelta, s.limb[0]);
-    c = addc(c, s.limb[1], 0, s.limb[1]);
-    c = addc(c, s.limb[2], 0, s.limb[2]);
-    s.limb[3] += c;
-    return PFElem{s};
-  }
-  return PFElem{field_detail::reduce_once(s)};
+  return PFElem{field_detail::reduce_once(field_detail::add_lazy(x.value, y.value))};
 }
 
 constexpr PFElem pfelem_sub(const PFElem& x, const PFElem& y) {
-  using field_detail::subb;
-  U256 d;
-  unsigned char c = subb(0, x.value.limb[0], y.value.limb[0], d.limb[0]);
-  c = subb(c, x.value.limb[1], y.value.limb[1], d.limb[1]);
-  c = subb(c, x.value.limb[2], y.value.limb[2], d.limb[2]);
-  c = subb(c, x.value.limb[3], y.value.limb[3], d.limb[3]);
-  if (c) {
-    // x - y + p = d - 189 (mod 2^256), which does not borrow.
-    c = subb(0, d.limb[0], kPrimeDelta, d.limb[0]);
-    c = subb(c, d.limb[1], 0, d.limb[1]);
-    c = subb(c, d.limb[2], 0, d.limb[2]);
-    d.limb[3] -= c;
-  }
-  return PFElem{d};
+  return PFElem{field_detail::sub_lazy(x.value, y.value)};
 }
 
 constexpr PFElem pfelem_neg(const PFElem& x) { return pfelem_sub(PFElem{}, x); }
@@ -394,7 +425,7 @@ constexpr PFElem pfelem_halve(const PFElem& x) {
   return PFElem{v};
 }
 
-// The inverse of x, computed as x^(p - 2); nothing for x = 0.
+// The inverse of x, by variable-time safegcd (pfinverse.cpp); nothing for x = 0.
 std::optional<PFElem> pfelem_inverse(const PFElem& x);
 
 // ---------------------------------------------------------------------------
