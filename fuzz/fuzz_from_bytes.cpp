@@ -53,12 +53,12 @@ template <class V>
 void normalise(V& v, Survey& s) {
   if constexpr (std::is_same_v<V, DocAmount>) {
     if (v.minor > qel::kAmountLimit) s.unwritable = true;
-  } else if constexpr (std::is_same_v<V, std::string>) {
+  } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, DocText>) {
     const std::string bytes = encode_windows1251(v);
     if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
         bytes.starts_with("\xFE\xFF"))
       s.bom_text = true;
-    v.clear();
+    v = V{};
   } else if constexpr (std::is_same_v<V, DocItemCode>) {
     std::string digits = std::visit([](const auto& c) { return c.code; }, v.value);
     const bool plain = std::holds_alternative<DocItemCode::Plain>(v.value);

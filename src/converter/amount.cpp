@@ -4,15 +4,10 @@
 
 namespace qel::converter {
 
-Status<CodecError> amount_write(BitWriter& w, DocAmount amount, bool sign) {
-  if (amount.minor > kAmountLimit)
-    return Err{CodecError::invalid_param("Amount " + std::to_string(amount.minor) +
-                                         " exceeds the largest document amount " +
-                                         std::to_string(kAmountLimit))};
-  const uint64_t flag = sign && amount.minor != 0 ? 1 : 0;
-  // One 48-bit field: flag, 39 bits of whole units, 8 bits of hundredths.
-  w.write_bits(flag << 47 | (amount.minor / 100) << 8 | amount.minor % 100, 48);
-  return ok_unit;
+CodecError amount_limit_error(DocAmount amount) {
+  return CodecError::invalid_param("Amount " + std::to_string(amount.minor) +
+                                   " exceeds the largest document amount " +
+                                   std::to_string(kAmountLimit));
 }
 
 Result<DocAmount, CodecError> amount_read(BitReader& r) {

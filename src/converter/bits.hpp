@@ -2,12 +2,15 @@
 // most significant bit first, integers big-endian. A field that starts inside
 // a byte continues with that byte's next less significant bit.
 //
-// The writer appends to a preallocated byte buffer and never fails. The
+// The writer appends to a zeroed byte buffer made ready in advance and never
+// fails; a field goes in as one 64-bit word, whatever its bit offset. The
 // reader checks before every field that enough bits remain and otherwise
 // fails with Incomplete carrying the width the caller names; it never reads
 // past its input (asserted in debug builds).
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -23,26 +26,21 @@ namespace qel::converter {
 
 class BitWriter {
  public:
-  explicit BitWriter(size_t reserve_bytes = 64) { buf_.reserve(reserve_bytes); }
+  // Room for `reserve_bytes` is made at once; the writer grows past it when
+  // it must.
+  explicit BitWriter(size_t reserve_bytes = 64) : buf_(reserve_bytes + kSlack) {}
 
-  // Appends the low `width` bits of `value` (1 <= width <= 64).
-  void write_bits(uint64_t value, unsigned width) {
+  // Appends the low `width` bits of `value` (1 <= width <= 64). Inlined
+  // always: every field's width is a constant where it is written.
+  [[gnu::always_inline]] void write_bits(uint64_t value, unsigned width) {
     assert(width >= 1 && width <= 64);
     if (width < 64) value &= (uint64_t{1} << width) - 1;
-    if (used_ == 0 && width % 8 == 0) {
-      for (unsigned shift = width; shift > 0; shift -= 8)
-        buf_.push_back(static_cast<uint8_t>(value >> (shift - 8)));
-      return;
+    if (used_ + width > 64) {
+      put(value >> 32, width - 32);
+      value &= 0xFFFF'FFFF;
+      width = 32;
     }
-    while (width > 0) {
-      if (used_ == 0) buf_.push_back(0);
-      const unsigned room = 8 - used_;
-      const unsigned take = width < room ? width : room;
-      const auto chunk = static_cast<uint8_t>((value >> (width - take)) & ((1u << take) - 1));
-      buf_.back() = static_cast<uint8_t>(buf_.back() | (chunk << (room - take)));
-      used_ = (used_ + take) & 7;
-      width -= take;
-    }
+    put(value, width);
   }
 
   void write_u8(uint8_t v) { write_bits(v, 8); }
@@ -52,35 +50,75 @@ class BitWriter {
 
   void write_bytes(std::span<const uint8_t> bytes) {
     if (used_ == 0) {
-      buf_.insert(buf_.end(), bytes.begin(), bytes.end());
+      if (!bytes.empty()) std::memcpy(zeroed_bytes(bytes.size()), bytes.data(), bytes.size());
       return;
     }
-    for (uint8_t b : bytes) write_bits(b, 8);
+    for (uint8_t b : bytes) put(b, 8);
   }
   void write_bytes(std::string_view bytes) {
     write_bytes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   }
 
+  // Zero bytes are what the buffer holds past the written bits, so only the
+  // position moves, at any bit offset.
   void write_zero_bytes(size_t count) {
-    if (used_ == 0) {
-      buf_.resize(buf_.size() + count, 0);
-      return;
-    }
-    for (size_t i = 0; i < count; ++i) write_bits(0, 8);
+    reserve(count);
+    size_ += count;
   }
 
-  size_t bit_size() const { return buf_.size() * 8 - (used_ == 0 ? 0 : 8 - used_); }
+  // The next `count` bytes, all zero, for the caller to fill in place; only
+  // at a byte boundary.
+  uint8_t* zeroed_bytes(size_t count) {
+    assert(aligned());
+    reserve(count);
+    uint8_t* p = buf_.data() + size_;
+    size_ += count;
+    return p;
+  }
+
+  size_t bit_size() const { return size_ * 8 + used_; }
   bool aligned() const { return used_ == 0; }
 
   // The written bits as bytes; every document ends on a byte boundary.
   std::vector<uint8_t> take_bytes() && {
     assert(aligned());
+    buf_.resize(size_);
     return std::move(buf_);
   }
 
  private:
-  std::vector<uint8_t> buf_;
-  unsigned used_ = 0;  // bits used in the last byte, 0 when it is full
+  // Every field is stored as one 8-byte big-endian word, so the buffer keeps
+  // this many bytes past the room it promises.
+  static constexpr size_t kSlack = 8;
+
+  // Makes room for `count` more bytes after the partial byte.
+  [[gnu::always_inline]] void reserve(size_t count) {
+    if (buf_.size() - size_ < count + kSlack) grow(count);
+  }
+  [[gnu::noinline]] void grow(size_t count) { buf_.resize(std::max(buf_.size() * 2, size_ + count + kSlack)); }
+
+  // Appends `width` bits (the value holds no others) when they fit with the
+  // partial byte into one 64-bit word. The bytes past the written bits are
+  // zero, and stay zero.
+  [[gnu::always_inline]] void put(uint64_t value, unsigned width) {
+    assert(used_ + width <= 64);
+    reserve(0);
+    uint8_t* p = buf_.data() + size_;
+    const uint64_t word = uint64_t{p[0]} << 56 | value << (64 - used_ - width);
+    store_big_endian(p, word);
+    const unsigned bits = used_ + width;
+    size_ += bits / 8;
+    used_ = bits % 8;
+  }
+
+  static void store_big_endian(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+  }
+
+  std::vector<uint8_t> buf_;  // zero past the written bits
+  size_t size_ = 0;           // whole bytes written
+  unsigned used_ = 0;         // bits written into buf_[size_], 0 to 7
 };
 
 class BitReader {
@@ -123,13 +161,23 @@ class BitReader {
  private:
   uint64_t take_bits(unsigned width) {
     assert(width >= 1 && width <= 64 && width <= remaining_bits());
+    const size_t byte = pos_ / 8;
+    const unsigned offset = pos_ % 8;
+    // A field inside the next eight bytes is one load, when eight remain.
+    if (offset + width <= 64 && data_.size() - byte >= 8) {
+      uint64_t word;
+      std::memcpy(&word, data_.data() + byte, 8);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      pos_ += width;
+      return word << offset >> (64 - width);
+    }
     uint64_t value = 0;
     while (width > 0) {
-      const unsigned offset = pos_ % 8;
-      const unsigned room = 8 - offset;
+      const unsigned off = pos_ % 8;
+      const unsigned room = 8 - off;
       const unsigned take = width < room ? width : room;
-      const unsigned byte = data_[pos_ / 8];
-      const unsigned chunk = (byte >> (room - take)) & ((1u << take) - 1);
+      const unsigned b = data_[pos_ / 8];
+      const unsigned chunk = (b >> (room - take)) & ((1u << take) - 1);
       value = (value << take) | chunk;
       pos_ += take;
       width -= take;

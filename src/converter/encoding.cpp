@@ -1,6 +1,8 @@
 #include "converter/encoding.hpp"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace qel::converter {
 
@@ -134,65 +136,116 @@ std::string decode_with_bom_sniffing(std::span<const uint8_t> bytes) {
 
 namespace {
 
-// Feeds the windows-1251 bytes of `utf8` to `put` until it returns false.
-template <class Put>
-void encode_windows1251_to(std::string_view utf8, Put&& put) {
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    if (bytes[i] < 0x80) {
-      if (!put(bytes[i++])) return;
-      continue;
-    }
-    // Two-byte characters (all of Cyrillic) decode here; longer ones and
-    // invalid bytes take the full UTF-8 step.
-    uint32_t cp;
-    if (bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < bytes.size() &&
-        (bytes[i + 1] & 0xC0) == 0x80) {
-      cp = (uint32_t{bytes[i] & 0x1Fu} << 6) | (bytes[i + 1] & 0x3Fu);
-      i += 2;
-    } else {
-      const Utf8Step step = utf8_step(bytes.subspan(i));
-      i += step.length;
-      cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
-    }
-    const int b = windows1251_byte(cp);
-    if (b >= 0) {
-      if (!put(static_cast<uint8_t>(b))) return;
-      continue;
-    }
-    char ref[16] = {'&', '#'};
-    size_t len = 2;
-    char digits[10];
-    size_t n = 0;
-    for (uint32_t v = cp; v != 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-    while (n > 0) ref[len++] = digits[--n];
-    ref[len++] = ';';
-    for (size_t k = 0; k < len; ++k)
-      if (!put(static_cast<uint8_t>(ref[k]))) return;
+// The windows-1251 bytes of U+0400 to U+047F, 0 where it has none: the
+// characters of the two-byte UTF-8 forms D0 xx and D1 xx, which hold all
+// of Cyrillic.
+constexpr std::array<uint8_t, 128> kCyrillicBytes = [] {
+  std::array<uint8_t, 128> bytes{};
+  for (uint32_t i = 0; i < 128; ++i) {
+    const uint32_t cp = 0x0400 + i;
+    if (cp >= 0x0410 && cp <= 0x044F) bytes[i] = static_cast<uint8_t>(cp - 0x0410 + 0xC0);
+    for (uint32_t b = 0; b < 64; ++b)
+      if (kWindows1251High[b] == cp) bytes[i] = static_cast<uint8_t>(0x80 + b);
   }
+  return bytes;
+}();
+
+// The character at the front of the `n` (at least 1) bytes at `p`, when it
+// is not ASCII and not in kCyrillicBytes, into at most `cap` bytes at `o`:
+// its byte, or its numeric reference cut to `cap`.
+struct Encoded {
+  size_t read;
+  size_t written;
+};
+[[gnu::noinline]] Encoded encode_other(const uint8_t* p, size_t n, uint8_t* o, size_t cap) {
+  const Utf8Step step = utf8_step(p, n);
+  const uint32_t cp = step.status == Utf8Step::Ok ? step.code_point : kReplacement;
+  const int b = windows1251_byte(cp);
+  if (b >= 0) {
+    o[0] = static_cast<uint8_t>(b);
+    return {step.length, 1};
+  }
+  char ref[16] = {'&', '#'};
+  size_t len = 2;
+  char digits[10];
+  size_t d = 0;
+  for (uint32_t v = cp; v != 0 || d == 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
+  while (d > 0) ref[len++] = digits[--d];
+  ref[len++] = ';';
+  const size_t put = len < cap ? len : cap;
+  std::memcpy(o, ref, put);
+  return {step.length, put};
+}
+
+uint64_t load_little_endian(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
 }
 
 }  // namespace
 
 std::string encode_windows1251(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  encode_windows1251_to(utf8, [&out](uint8_t b) {
-    out += static_cast<char>(b);
-    return true;
-  });
+  // No character takes more than 8 bytes per UTF-8 byte: a lone invalid byte
+  // becomes "&#65533;".
+  std::string out(utf8.size() * 8, '\0');
+  out.resize(encode_windows1251_into(
+      utf8, std::span(reinterpret_cast<uint8_t*>(out.data()), out.size())));
   return out;
 }
 
 size_t encode_windows1251_into(std::string_view utf8, std::span<uint8_t> out) {
-  size_t n = 0;
-  encode_windows1251_to(utf8, [&](uint8_t b) {
-    if (n == out.size()) return false;
-    out[n++] = b;
-    return true;
-  });
-  return n;
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  const uint8_t* const end = p + utf8.size();
+  uint8_t* o = out.data();
+  uint8_t* const o_end = o + out.size();
+  while (p != end && o != o_end) {
+    if (end - p >= 8 && o_end - o >= 8) {
+      // Eight bytes at once: eight ASCII characters, or four of kCyrillicBytes.
+      const uint64_t word = load_little_endian(p);
+      if ((word & 0x8080'8080'8080'8080ull) == 0) {
+        std::memcpy(o, p, 8);
+        p += 8;
+        o += 8;
+        continue;
+      }
+      if ((word & 0xC0FE'C0FE'C0FE'C0FEull) == 0x80D0'80D0'80D0'80D0ull) {
+        const auto at = [word](unsigned c) {
+          const uint64_t pair = word >> (16 * c);
+          return kCyrillicBytes[(pair & 1) << 6 | (pair >> 8 & 0x3F)];
+        };
+        const uint8_t b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
+        if (b0 != 0 && b1 != 0 && b2 != 0 && b3 != 0) {
+          o[0] = b0;
+          o[1] = b1;
+          o[2] = b2;
+          o[3] = b3;
+          p += 8;
+          o += 4;
+          continue;
+        }
+      }
+    }
+    const uint8_t lead = *p;
+    if (lead < 0x80) {
+      *o++ = lead;
+      ++p;
+      continue;
+    }
+    if ((lead & 0xFE) == 0xD0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      const uint8_t b = kCyrillicBytes[(lead & 1u) << 6 | (p[1] & 0x3Fu)];
+      if (b != 0) {
+        *o++ = b;
+        p += 2;
+        continue;
+      }
+    }
+    const Encoded e = encode_other(p, static_cast<size_t>(end - p), o, static_cast<size_t>(o_end - o));
+    p += e.read;
+    o += e.written;
+  }
+  return static_cast<size_t>(o - out.data());
 }
 
 }  // namespace qel::converter

@@ -88,6 +88,11 @@ constexpr MemberField<Codec, R, V> field(V R::*member) {
 
 // ---- codecs of single values ---------------------------------------------
 
+// The errors of a value too wide for its field and of a list longer than its
+// count can say, built out of the way of the writing.
+[[gnu::cold]] CodecError field_width_error(uint64_t value, unsigned width);
+[[gnu::cold]] CodecError list_count_error(size_t entries, unsigned count_width);
+
 // An unsigned integer of `Width` bits. A value the field cannot hold is
 // refused with InvalidParam and nothing is written.
 template <unsigned Width>
@@ -95,9 +100,7 @@ struct Uint {
   template <class V>
   static Status<CodecError> write(BitWriter& w, V v) {
     if constexpr (sizeof(V) * 8 > Width) {
-      if (static_cast<uint64_t>(v) >> Width)
-        return Err{CodecError::invalid_param("Value " + std::to_string(v) + " exceeds the " +
-                                             std::to_string(Width) + "-bit field")};
+      if (static_cast<uint64_t>(v) >> Width) return Err{field_width_error(v, Width)};
     }
     w.write_bits(static_cast<uint64_t>(v), Width);
     return ok_unit;
@@ -152,11 +155,12 @@ struct Amount {
 // A fixed-width text with its encoding's writer and reader (texts.hpp).
 template <auto Write, auto Read, size_t Width>
 struct FixedWidthText {
-  static Status<CodecError> write(BitWriter& w, const std::string& v) {
+  static Status<CodecError> write(BitWriter& w, std::string_view v) {
     Write(w, v, Width);
     return ok_unit;
   }
-  static Status<CodecError> read(BitReader& r, std::string& v) {
+  template <class V>  // std::string or DocText
+  static Status<CodecError> read(BitReader& r, V& v) {
     QEL_TRY_ASSIGN(v, Read(r, Width));
     return ok_unit;
   }
@@ -223,10 +227,7 @@ template <unsigned CountWidth, class Codec = Nested>
 struct CountedList {
   template <class T>
   static Status<CodecError> write(BitWriter& w, const std::vector<T>& v) {
-    if (v.size() >> CountWidth)
-      return Err{CodecError::invalid_param("List of " + std::to_string(v.size()) +
-                                           " entries exceeds the " + std::to_string(CountWidth) +
-                                           "-bit count")};
+    if (v.size() >> CountWidth) return Err{list_count_error(v.size(), CountWidth)};
     w.write_bits(v.size(), CountWidth);
     for (const T& e : v) QEL_TRY(Codec::write(w, e));
     return ok_unit;

@@ -28,6 +28,11 @@ void trim_trailing_nuls(std::string& text) {
 
 void windows1251_text_write(BitWriter& w, std::string_view text, size_t width) {
   assert(width <= kText256Width);
+  if (w.aligned()) {
+    // Encoded straight into the document; the bytes the text leaves are zero.
+    encode_windows1251_into(text, std::span(w.zeroed_bytes(width), width));
+    return;
+  }
   std::array<uint8_t, kText256Width> buf{};
   encode_windows1251_into(text, std::span(buf.data(), width));
   w.write_bytes(std::span<const uint8_t>(buf.data(), width));

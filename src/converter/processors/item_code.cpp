@@ -22,26 +22,38 @@ std::string character_at(std::string_view text, size_t pos) {
   return std::string(text.substr(pos, step.length));
 }
 
-void write_flags(BitWriter& w, uint8_t e, uint8_t g) {
-  w.write_bits(e, 4);
-  w.write_bits(g, 4);
+void write_flags(BitWriter& w, uint8_t e, uint8_t g) { w.write_u8(static_cast<uint8_t>(e << 4 | g)); }
+
+// `digits` as `count` digit nibbles, zero nibbles first, in the low bits of
+// one value; the errors of code_write.
+Result<uint64_t, CodecError> pack_digits(std::string_view digits, unsigned count) {
+  if (digits.size() > count)
+    return Err{CodecError::invalid_param("code_write: code has " + std::to_string(digits.size()) +
+                                         " characters, more than " + std::to_string(count) +
+                                         " digits")};
+  uint64_t packed = 0;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(digits[i]) - unsigned{'0'};
+    if (d > 9)
+      return Err{CodecError::unexpected("code_write: code contains non-digit character: " +
+                                        character_at(digits, i))};
+    packed = packed << 4 | d;
+  }
+  return packed;
+}
+
+// The short form: the nibble N0, then 13 digits, 7 bytes in one field.
+Status<CodecError> short_code_write(BitWriter& w, uint8_t n0, std::string_view digits) {
+  QEL_TRY_ASSIGN(const uint64_t packed, pack_digits(digits, kShortCodeDigits));
+  w.write_bits(uint64_t{n0} << (4 * kShortCodeDigits) | packed, 4 * (kShortCodeDigits + 1));
+  return ok_unit;
 }
 
 }  // namespace
 
 Status<CodecError> code_write(BitWriter& w, std::string_view digits, unsigned count) {
-  if (digits.size() > count)
-    return Err{CodecError::invalid_param("code_write: code has " + std::to_string(digits.size()) +
-                                         " characters, more than " + std::to_string(count) +
-                                         " digits")};
-  for (size_t i = digits.size(); i < count; ++i) w.write_bits(0, 4);
-  for (size_t i = 0; i < digits.size(); ++i) {
-    const char c = digits[i];
-    if (c < '0' || c > '9')
-      return Err{CodecError::unexpected("code_write: code contains non-digit character: " +
-                                        character_at(digits, i))};
-    w.write_bits(static_cast<uint64_t>(c - '0'), 4);
-  }
+  QEL_TRY_ASSIGN(const uint64_t packed, pack_digits(digits, count));
+  w.write_bits(packed, 4 * count);
   return ok_unit;
 }
 
@@ -54,8 +66,7 @@ Status<CodecError> item_code_write(BitWriter& w, const DocItemCode& code) {
             return Err{CodecError::invalid_param("item_code_write: kind " +
                                                  std::to_string(c.kind) + " exceeds 15")};
           write_flags(w, 0, 0);
-          w.write_bits(c.kind, 4);
-          return code_write(w, c.code, kShortCodeDigits);
+          return short_code_write(w, c.kind, c.code);
         } else if constexpr (std::is_same_v<T, DocItemCode::Scanned>) {
           const bool long_form = c.code.size() >= kLongCodeDigits;
           const uint8_t g = static_cast<uint8_t>((c.text256 ? kScanned256 : 0) |
@@ -64,8 +75,7 @@ Status<CodecError> item_code_write(BitWriter& w, const DocItemCode& code) {
           if (c.text256) text256_write(w, *c.text256);
           text64_write(w, c.text64);
           if (long_form) return code_write(w, c.code, kLongCodeDigits);
-          w.write_bits(1, 4);
-          return code_write(w, c.code, kShortCodeDigits);
+          return short_code_write(w, 1, c.code);
         } else {
           write_flags(w, kLongForm, c.text64 ? kMarked256 | kMarked64 : kMarked256);
           text256_write(w, c.text256);

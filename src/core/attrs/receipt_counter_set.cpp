@@ -19,18 +19,38 @@ void count_into(DocumentAttributeValue& counter, int64_t sum, int64_t quantity) 
   counter.quantity = wrapping_add(counter.quantity, quantity);
 }
 
+void count_section(NumberKeyedEntries& sections, const std::optional<messages::Section>& section,
+                   int64_t amount, uint32_t quantity) {
+  if (!section) return;
+  count_into(sections[section->code], amount, quantity);
+}
+
+void count_tax(NumberKeyedEntries& taxes, std::optional<uint32_t> rate, std::optional<int64_t> vat) {
+  if (!rate) return;
+  count_into(taxes[*rate], vat.value_or(0), 0);
+}
+
 }  // namespace
+
+void add_attr_by_section(ReceiptCounters& counters, const std::optional<messages::Section>& section,
+                         int64_t amount, uint32_t quantity) {
+  count_section(counters.sections, section, amount, quantity);
+}
 
 void add_attr_by_section(messages::DocumentAttributes& set, const std::optional<messages::Section>& section,
                          int64_t amount, uint32_t quantity) {
-  if (!section) return;
-  count_into(set.sections[std::to_string(section->code)], amount, quantity);
+  NumberKeyedEntries sections(set.sections);
+  count_section(sections, section, amount, quantity);
+}
+
+void add_attr_by_tax_rate(ReceiptCounters& counters, std::optional<uint32_t> rate, std::optional<int64_t> vat) {
+  count_tax(counters.taxes, rate, vat);
 }
 
 void add_attr_by_tax_rate(messages::DocumentAttributes& set, std::optional<uint32_t> rate,
                           std::optional<int64_t> vat) {
-  if (!rate) return;
-  count_into(set.taxes[std::to_string(*rate)], vat.value_or(0), 0);
+  NumberKeyedEntries taxes(set.taxes);
+  count_tax(taxes, rate, vat);
 }
 
 void add_attr_by_number_key(std::optional<messages::GroupedDocumentAttributeValues>& grouped,

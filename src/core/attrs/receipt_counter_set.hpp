@@ -5,21 +5,62 @@
 // added to the accumulated counters (document_attributes.hpp).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "messages/counters.hpp"
 #include "messages/items.hpp"
 
 namespace qel::core {
 
+// The entries of a counter map keyed by a number in decimal, found by the
+// number. A receipt counts its many lines under a few section codes and VAT
+// rates: a number's key text is built and searched for when the number is
+// first met, and its entry remembered (entries of a std::map never move).
+class NumberKeyedEntries {
+ public:
+  explicit NumberKeyedEntries(messages::DavMap& map) : map_(map) {}
+  NumberKeyedEntries(const NumberKeyedEntries&) = delete;
+  NumberKeyedEntries& operator=(const NumberKeyedEntries&) = delete;
+
+  // The entry of `number`, created empty when the map has none.
+  messages::DocumentAttributeValue& operator[](uint32_t number) {
+    Slot& slot = slots_[number % kSlots];
+    if (slot.entry == nullptr || slot.number != number) slot = {number, &map_[std::to_string(number)]};
+    return *slot.entry;
+  }
+
+ private:
+  static constexpr size_t kSlots = 16;
+  struct Slot {
+    uint32_t number = 0;
+    messages::DocumentAttributeValue* entry = nullptr;
+  };
+  messages::DavMap& map_;
+  std::array<Slot, kSlots> slots_{};
+};
+
+// A receipt's counter set with its sections and taxes found by number.
+struct ReceiptCounters {
+  explicit ReceiptCounters(messages::DocumentAttributes& s) : set(s), sections(s.sections), taxes(s.taxes) {}
+  messages::DocumentAttributes& set;
+  NumberKeyedEntries sections;
+  NumberKeyedEntries taxes;
+};
+
 // The line's section: the `sections` entry keyed by the section code in
 // decimal gains (amount, 1, quantity). Nothing when the line has no section.
+void add_attr_by_section(ReceiptCounters& counters, const std::optional<messages::Section>& section,
+                         int64_t amount, uint32_t quantity);
 void add_attr_by_section(messages::DocumentAttributes& set, const std::optional<messages::Section>& section,
                          int64_t amount, uint32_t quantity);
 
 // The line's VAT rate: the `taxes` entry keyed by the rate in decimal gains
 // one in its count and the VAT, when given, in its sum. Nothing without a rate.
+void add_attr_by_tax_rate(ReceiptCounters& counters, std::optional<uint32_t> rate, std::optional<int64_t> vat);
 void add_attr_by_tax_rate(messages::DocumentAttributes& set, std::optional<uint32_t> rate,
                           std::optional<int64_t> vat);
 

@@ -49,11 +49,16 @@ uint8_t document_section(const messages::Item& item) {
   return item.section ? static_cast<uint8_t>(item.section->code) : 0;
 }
 
-void count_line(messages::DocumentAttributes& set, const messages::Item& item, const PricedLine& line) {
+void count_line(ReceiptCounters& counters, const messages::Item& item, const PricedLine& line) {
   const int64_t total = static_cast<int64_t>(line.total);
-  add_attr_by_marking(set, line.code.si, line.code.ukz, total);
-  add_attr_by_section(set, item.section, total, item.quantity);
-  build_item_attributes(set, item.discount, item.markup);
+  add_attr_by_marking(counters.set, line.code.si, line.code.ukz, total);
+  add_attr_by_section(counters, item.section, total, item.quantity);
+  build_item_attributes(counters.set, item.discount, item.markup);
+}
+
+void count_line(messages::DocumentAttributes& set, const messages::Item& item, const PricedLine& line) {
+  ReceiptCounters counters(set);
+  count_line(counters, item, line);
 }
 
 Status<CoreError> ReceiptSums::add(const PricedLine& line) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/result.hpp"
+#include "core/attrs/receipt_counter_set.hpp"
 #include "core/docs/item_codes.hpp"
 #include "messages/counters.hpp"
 #include "messages/errors.hpp"
@@ -52,6 +53,7 @@ uint8_t document_section(const messages::Item& item);
 
 // The line in the receipt's counter set: its marking counter, its section and
 // its item modifiers (the taxes are the sale's own).
+void count_line(ReceiptCounters& counters, const messages::Item& item, const PricedLine& line);
 void count_line(messages::DocumentAttributes& set, const messages::Item& item, const PricedLine& line);
 
 // The receipt's running sums over its lines.

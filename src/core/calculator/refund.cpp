@@ -24,9 +24,10 @@ struct PricedLines {
 };
 
 // One line: its checks and price, its section, its counters, the receipt's
-// sums, its echoed calculations and its document record. The tax rate is
+// sums, its echoed calculations and its document record, which views the
+// item's name (the request outlives the writing). The tax rate is
 // neither checked nor used.
-Status<CoreError> add_line(Item& item, DocumentAttributes& receipt, PricedLines& out) {
+Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& out) {
   QEL_TRY_ASSIGN(PricedLine line, price_line(item));
   drop_unkept_section(item);
   count_line(receipt, item, line);
@@ -35,7 +36,8 @@ Status<CoreError> add_line(Item& item, DocumentAttributes& receipt, PricedLines&
   // The echo holds the price; the document holds the line total.
   item.calculations = ItemCalculations{item.price, static_cast<int64_t>(line.discount),
                                        static_cast<int64_t>(line.markup), std::nullopt, line.marked()};
-  out.doc_items.push_back(converter::RefundDocItem{document_section(item), std::move(line.code.code), item.name,
+  out.doc_items.push_back(converter::RefundDocItem{document_section(item), std::move(line.code.code),
+                                                   converter::DocText::view_of(item.name),
                                                    item.quantity, converter::DocAmount{line.total}});
   return ok_unit;
 }
@@ -59,7 +61,8 @@ Result<RefundResponse, CoreError> create_refund(RefundRequest& req) {
   DocumentAttributes receipt;
   PricedLines lines;
   lines.doc_items.reserve(refund.items.size());
-  for (Item& item : refund.items) QEL_TRY(add_line(item, receipt, lines));
+  ReceiptCounters counters(receipt);
+  for (Item& item : refund.items) QEL_TRY(add_line(item, counters, lines));
   QEL_TRY(lines.sums.check_limits());
   const uint64_t total = lines.sums.total;
 

@@ -30,8 +30,9 @@ struct PricedLines {
 };
 
 // One line: its checks and price, its VAT, its section, its counters, the
-// receipt's sums, its echoed calculations and its document record.
-Status<CoreError> add_line(Item& item, DocumentAttributes& receipt, PricedLines& out) {
+// receipt's sums, its echoed calculations and its document record, which
+// views the item's name: the request outlives the writing of the document.
+Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& out) {
   QEL_TRY_ASSIGN(PricedLine line, price_line(item));
   QEL_TRY_ASSIGN(const std::optional<uint64_t> unit_vat, calc_item_vat(line.total, item.quantity, item.tax_rate));
   drop_unkept_section(item);
@@ -44,7 +45,8 @@ Status<CoreError> add_line(Item& item, DocumentAttributes& receipt, PricedLines&
   if (unit_vat) tax1 = static_cast<int64_t>(*unit_vat);
   item.calculations = ItemCalculations{static_cast<int64_t>(line.total), static_cast<int64_t>(line.discount),
                                        static_cast<int64_t>(line.markup), tax1, line.marked()};
-  out.doc_items.push_back(converter::SaleDocItem{document_section(item), std::move(line.code.code), item.name,
+  out.doc_items.push_back(converter::SaleDocItem{document_section(item), std::move(line.code.code),
+                                                 converter::DocText::view_of(item.name),
                                                  item.quantity, converter::DocAmount{line.sum},
                                                  converter::DocAmount{line.discount},
                                                  converter::DocAmount{line.markup}});
@@ -89,7 +91,8 @@ Result<SaleResponse, CoreError> create_sale(SaleRequest& req) {
   DocumentAttributes receipt;
   PricedLines lines;
   lines.doc_items.reserve(sale.items.size());
-  for (Item& item : sale.items) QEL_TRY(add_line(item, receipt, lines));
+  ReceiptCounters counters(receipt);
+  for (Item& item : sale.items) QEL_TRY(add_line(item, counters, lines));
   QEL_TRY(lines.sums.check_limits());
 
   const uint64_t discount = modifier_value(sale.discount);
