@@ -151,6 +151,13 @@ bool is_valid_utf8(const uint8_t* s, size_t n) {
       ++i;
       continue;
     }
+    // Two-byte characters (all of Cyrillic) come in runs: settle the run
+    // before looking for ASCII again.
+    if (s[i] >= 0xC2 && s[i] <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      while (i + 1 < n && s[i] >= 0xC2 && s[i] <= 0xDF && (s[i + 1] & 0xC0) == 0x80) i += 2;
+      continue;
+    }
     const Utf8Step step = utf8_step(s + i, n - i);
     if (step.status != Utf8Step::Ok) return false;
     i += step.length;
