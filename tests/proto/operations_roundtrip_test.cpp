@@ -12,20 +12,12 @@
 #include "messages/rollback.hpp"
 #include "messages/sale.hpp"
 #include "qelcore.pb.h"
+#include "support/deterministic.hpp"
 
 namespace qel::messages {
 namespace {
 
-template <class PB>
-std::string deterministic(const PB& pb) {
-  std::string out;
-  google::protobuf::io::StringOutputStream stream(&out);
-  google::protobuf::io::CodedOutputStream coded(&stream);
-  coded.SetSerializationDeterministic(true);
-  pb.SerializeToCodedStream(&coded);
-  coded.Trim();
-  return out;
-}
+using test::deterministic;
 
 // Map entries here all have keys and non-default values, which the reference
 // and our encoder write alike.

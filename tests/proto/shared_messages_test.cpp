@@ -8,20 +8,12 @@
 #include "messages/cash.hpp"
 #include "messages/shared.hpp"
 #include "qelcore.pb.h"
+#include "support/deterministic.hpp"
 
 namespace qel::messages {
 namespace {
 
-template <class PB>
-std::string deterministic(const PB& pb) {
-  std::string out;
-  google::protobuf::io::StringOutputStream stream(&out);
-  google::protobuf::io::CodedOutputStream coded(&stream);
-  coded.SetSerializationDeterministic(true);
-  pb.SerializeToCodedStream(&coded);
-  coded.Trim();
-  return out;
-}
+using test::deterministic;
 
 template <class M>
 std::string ours(const M& m) {
