@@ -53,7 +53,7 @@ template <class V>
 void normalise(V& v, Survey& s) {
   if constexpr (std::is_same_v<V, DocAmount>) {
     if (v.minor > qel::kAmountLimit) s.unwritable = true;
-  } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, DocText>) {
+  } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, qel::Text>) {
     const std::string bytes = encode_windows1251(v);
     if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
         bytes.starts_with("\xFE\xFF"))

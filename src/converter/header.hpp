@@ -4,18 +4,20 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
+#include "common/text.hpp"
 #include "converter/layout.hpp"
 
 namespace qel::converter {
 
+// An operation's header views the request's texts; one read from a document
+// owns them.
 struct DocHeader {
   uint32_t device_id = 0;
-  std::string cashier;
+  Text cashier;
   uint32_t doc_number = 0;
   DocDateTime at;
-  std::string currency;
+  Text currency;
 
   friend bool operator==(const DocHeader&, const DocHeader&) = default;
 };

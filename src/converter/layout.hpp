@@ -159,7 +159,7 @@ struct FixedWidthText {
     Write(w, v, Width);
     return ok_unit;
   }
-  template <class V>  // std::string or DocText
+  template <class V>  // std::string or Text
   static Status<CodecError> read(BitReader& r, V& v) {
     QEL_TRY_ASSIGN(v, Read(r, Width));
     return ok_unit;

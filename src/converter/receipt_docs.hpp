@@ -44,7 +44,7 @@ inline constexpr size_t kFourAmountsBytes = 24;
 struct SaleDocItem {
   uint8_t section = 0;  // 0 for none
   DocItemCode code;
-  DocText name;
+  Text name;
   uint32_t quantity = 0;  // thousandths, at most 24 bits
   DocAmount sum;          // before the item's discount and markup
   DocAmount discount;     // written with the sign flag set
@@ -88,7 +88,7 @@ struct Layout<SaleDoc> {
 struct RefundDocItem {
   uint8_t section = 0;  // 0 for none
   DocItemCode code;
-  DocText name;
+  Text name;
   uint32_t quantity = 0;  // thousandths, at most 24 bits
   DocAmount sum;          // after the item's discount and markup
   friend bool operator==(const RefundDocItem&, const RefundDocItem&) = default;
@@ -125,7 +125,7 @@ struct Layout<RefundDoc> {
 struct RollbackDocItem {
   std::optional<std::string> text256;
   std::optional<std::string> text64;
-  DocText name;
+  Text name;
   friend bool operator==(const RollbackDocItem&, const RollbackDocItem&) = default;
 };
 

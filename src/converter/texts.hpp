@@ -13,40 +13,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "common/text.hpp"
 #include "converter/bits.hpp"
 
 namespace qel::converter {
-
-// The text of a record's text field. A record read from a document owns its
-// texts; a record that an operation builds only to write it may view a text
-// of the request instead, which outlives the writing, so that no line of a
-// receipt copies its name.
-class DocText {
- public:
-  DocText() = default;
-  DocText(std::string text) : owned_(std::move(text)) {}
-  DocText(const char* text) : owned_(text) {}
-
-  // A view of `text`, which must outlive this value and every copy of it.
-  static DocText view_of(std::string_view text) {
-    DocText t;
-    t.view_ = text;
-    t.viewing_ = true;
-    return t;
-  }
-
-  std::string_view view() const { return viewing_ ? view_ : std::string_view(owned_); }
-  operator std::string_view() const { return view(); }
-
-  friend bool operator==(const DocText& a, const DocText& b) { return a.view() == b.view(); }
-
- private:
-  std::string owned_;
-  std::string_view view_;
-  bool viewing_ = false;
-};
 
 inline constexpr size_t kCashierWidth = 20;
 inline constexpr size_t kItemNameWidth = 50;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <map>
-#include <string>
 #include <string_view>
 
 #include "common/result.hpp"
@@ -20,7 +19,7 @@ struct CashMove {
 };
 
 // Per currency, how an operation moves the cash in the register and the income.
-using CashDelta = std::map<std::string, CashMove>;
+using CashDelta = std::map<Text, CashMove, std::less<>>;
 
 // The cash in the register for `currency` (byte-exact key); 0 when unknown.
 int64_t lookup_cash(const messages::Context& ctx, std::string_view currency);

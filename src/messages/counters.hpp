@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <string>
 
 #include "messages/schema.hpp"
 
@@ -19,7 +18,7 @@ struct DocumentAttributeValue {
   friend bool operator==(const DocumentAttributeValue&, const DocumentAttributeValue&) = default;
 };
 
-using DavMap = std::map<std::string, DocumentAttributeValue>;
+using DavMap = std::map<Text, DocumentAttributeValue, std::less<>>;
 
 struct GroupedDocumentAttributeValues {
   std::optional<DocumentAttributeValue> values;
@@ -56,7 +55,7 @@ struct DocumentAttributes {
   DavMap taxes;
   std::optional<ModifiersAttributes> modifiers;
   std::optional<ModifiersAttributes> items_modifiers;
-  std::map<std::string, PaymentsAttributes> payments;
+  std::map<Text, PaymentsAttributes, std::less<>> payments;
   friend bool operator==(const DocumentAttributes&, const DocumentAttributes&) = default;
 };
 

@@ -48,7 +48,7 @@ const Entry& entry_of(CoreError e) {
 
 ErrorInfo describe_error(CoreError error) {
   const Entry& e = entry_of(error);
-  return ErrorInfo{std::string(e.key), std::string(e.message)};
+  return ErrorInfo{Text::view_of(e.key), Text::view_of(e.message)};
 }
 
 OwnedBytes encode_error_reply(const ErrorInfo& info) { return encode_message<OwnedBytes>(info); }

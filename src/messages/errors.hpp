@@ -123,8 +123,8 @@ constexpr CoreError to_core_error(ShiftErrorKind k) {
 // The reply the host receives with status 1: the catalogue entry of the
 // error. The catalogue entry (ErrorInfo) is this message itself.
 struct ErrorReply {
-  std::string key;
-  std::string message;
+  Text key;
+  Text message;
   friend bool operator==(const ErrorReply&, const ErrorReply&) = default;
 };
 using ErrorInfo = ErrorReply;
@@ -136,8 +136,8 @@ struct Schema<ErrorReply> {
                                                  field<2>("message", &ErrorReply::message));
 };
 
-// Fresh copies of the key and message of `error`, whose kind is one its
-// category lists.
+// The key and message of `error`, whose kind is one its category lists: views
+// of the catalogue, which lives as long as the program.
 ErrorInfo describe_error(CoreError error);
 
 // The encoded ErrorReply, exactly as long as its content.

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <variant>
 #include <vector>
 
@@ -14,13 +13,13 @@ namespace qel::messages {
 
 struct Section {
   uint32_t code = 0;
-  std::optional<std::string> name;
+  std::optional<Text> name;
   friend bool operator==(const Section&, const Section&) = default;
 };
 
 // One scanned code: no variant, or one of scan1..scan4 (indices 1..4).
 struct Scan {
-  std::variant<std::monostate, std::string, std::string, std::string, std::string> scan;
+  std::variant<std::monostate, Text, Text, Text, Text> scan;
   friend bool operator==(const Scan&, const Scan&) = default;
 };
 
@@ -32,13 +31,13 @@ struct ScanList {
 // The code of the goods: no variant, one of code1..code4 (indices 1..4) or a
 // scan list (index 5).
 struct ItemCode {
-  std::variant<std::monostate, std::string, std::string, std::string, std::string, ScanList> item_code;
+  std::variant<std::monostate, Text, Text, Text, Text, ScanList> item_code;
   friend bool operator==(const ItemCode&, const ItemCode&) = default;
 };
 
 struct Modifier {
-  std::optional<std::string> group;
-  std::optional<std::string> name;
+  std::optional<Text> group;
+  std::optional<Text> name;
   int64_t modifier = 0;  // Money
   friend bool operator==(const Modifier&, const Modifier&) = default;
 };
@@ -53,7 +52,7 @@ struct ItemCalculations {
 };
 
 struct Item {
-  std::string name;
+  Text name;
   int64_t price = 0;      // Money
   uint32_t quantity = 0;  // thousandths
   std::optional<Section> section;
@@ -61,7 +60,7 @@ struct Item {
   std::optional<uint32_t> tax_rate;
   std::optional<Modifier> discount;
   std::optional<Modifier> markup;
-  std::optional<std::string> id;
+  std::optional<Text> id;
   std::optional<ItemCalculations> calculations;
   friend bool operator==(const Item&, const Item&) = default;
 };
@@ -69,9 +68,9 @@ struct Item {
 struct Payment {
   uint32_t type_id = 0;  // 0 cash, 1 card, 2 other
   int64_t sum = 0;
-  std::optional<std::string> group;
-  std::optional<std::string> name;
-  std::optional<std::string> currency;
+  std::optional<Text> group;
+  std::optional<Text> name;
+  std::optional<Text> currency;
   friend bool operator==(const Payment&, const Payment&) = default;
 };
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "messages/counters.hpp"
@@ -18,7 +17,7 @@ namespace qel::messages {
 
 // The identity of an order.
 struct OrderState {
-  std::string id;
+  Text id;
   uint32_t open_shift_number = 0;
   friend bool operator==(const OrderState&, const OrderState&) = default;
 };
@@ -26,10 +25,10 @@ struct OrderState {
 struct OrderHeader {
   std::optional<OrderState> state;
   std::optional<Timestamp> at;
-  std::string cashier;
+  Text cashier;
   uint32_t table = 0;
   std::optional<uint32_t> place;
-  std::optional<std::string> currency;  // absent means "BYN"
+  std::optional<Text> currency;  // absent means "BYN"
   friend bool operator==(const OrderHeader&, const OrderHeader&) = default;
 };
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "messages/counters.hpp"
@@ -26,7 +25,7 @@ struct RefundPaymentsCalculations {
 
 struct RefundCalculations {
   int64_t sum = 0;
-  std::map<std::string, RefundPaymentsCalculations> payments;
+  std::map<Text, RefundPaymentsCalculations, std::less<>> payments;
   friend bool operator==(const RefundCalculations&, const RefundCalculations&) = default;
 };
 

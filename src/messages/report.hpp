@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <string>
 
 #include "messages/counters.hpp"
 #include "messages/schema.hpp"
@@ -30,7 +29,7 @@ struct ReportRequest {
   uint32_t first_sale = 0;
   uint32_t last_sale = 0;
   std::optional<Timestamp> close_at;
-  std::map<std::string, DocumentsAttributes> attrs;  // keyed by currency code
+  std::map<Text, DocumentsAttributes, std::less<>> attrs;  // keyed by currency code
 };
 
 // Field 2 is always empty and so never declared.

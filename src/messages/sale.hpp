@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "messages/counters.hpp"
@@ -18,10 +17,10 @@
 namespace qel::messages {
 
 // Amounts keyed by text: the change per currency, the VAT per rate (Money).
-using MoneyMap = std::map<std::string, int64_t>;
+using MoneyMap = std::map<Text, int64_t, std::less<>>;
 
 struct RestaurantInformation {
-  std::string order_id;
+  Text order_id;
   uint32_t bill_number = 0;
   uint32_t table = 0;
   std::optional<uint32_t> place;
@@ -48,7 +47,7 @@ struct SalePaymentsCalculations {
 struct SaleCalculations {
   std::optional<SaleCalculationsSums> cheque;
   std::optional<SaleCalculationsSums> items;
-  std::map<std::string, SalePaymentsCalculations> payments;
+  std::map<Text, SalePaymentsCalculations, std::less<>> payments;
   MoneyMap taxes;  // keyed by the VAT rate in decimal
   friend bool operator==(const SaleCalculations&, const SaleCalculations&) = default;
 };

@@ -10,24 +10,25 @@
 //   };
 //
 // The member's type picks the field's kind: int64_t, int32_t, uint32_t and bool
-// are varints, std::string a UTF-8 checked text, Bytes a byte string, any
-// struct with a Schema a nested message. std::optional<T> gives presence
-// (messages always have it), std::vector<T> a repeated field and
-// std::map<std::string, V> a map. A oneof is a std::variant<std::monostate, ...>
-// member, one `oneof<N, I>` field per alternative.
+// are varints, Text a UTF-8 checked text (a view of the decoded bytes), Bytes
+// a byte string, any struct with a Schema a nested message. std::optional<T>
+// gives presence (messages always have it), std::vector<T> a repeated field
+// and std::map<Text, V, std::less<>> a map. A oneof is a
+// std::variant<std::monostate, ...> member, one `oneof<N, I>` field per
+// alternative.
 #pragma once
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "common/text.hpp"
 #include "messages/wire.hpp"
 
 namespace qel::messages {
@@ -74,21 +75,22 @@ struct ValueCodec<T> {
   static void write(T v, Writer& w) { w.put_varint(raw(v)); }
 };
 
+// A text is checked to be UTF-8 and then views the input's bytes.
 template <>
-struct ValueCodec<std::string> {
+struct ValueCodec<Text> {
   static constexpr WireType wire = WireType::LengthDelimited;
-  static bool is_default(const std::string& v) { return v.empty(); }
-  static DecodeStatus decode(std::string& v, Reader& r, int) {
+  static bool is_default(const Text& v) { return v.empty(); }
+  static DecodeStatus decode(Text& v, Reader& r, int) {
     size_t n;
     QEL_DECODE_TRY(read_length(r, n));
     if (!is_valid_utf8(r.p, n))
       return DecodeStatus::fail("invalid string value: data is not UTF-8 encoded");
-    v.assign(reinterpret_cast<const char*>(r.p), n);
+    v = Text::view_of(std::string_view(reinterpret_cast<const char*>(r.p), n));
     r.p += n;
     return {};
   }
-  static size_t len(const std::string& v) { return varint_len(v.size()) + v.size(); }
-  static void write(const std::string& v, Writer& w) {
+  static size_t len(const Text& v) { return varint_len(v.size()) + v.size(); }
+  static void write(const Text& v, Writer& w) {
     w.put_varint(v.size());
     w.put_bytes(v.data(), v.size());
   }
@@ -223,8 +225,8 @@ struct FieldCodec<std::vector<T>> {  // repeated: one occurrence per element
 // wire type it came with; key at entry field 1, value at entry field 2. A key
 // that comes again replaces the earlier value whole.
 template <class V>
-struct FieldCodec<std::map<std::string, V>> {
-  using Map = std::map<std::string, V>;
+struct FieldCodec<std::map<Text, V, std::less<>>> {
+  using Map = std::map<Text, V, std::less<>>;
   static constexpr WireType wire = WireType::LengthDelimited;
   static constexpr uint32_t kKey = make_key(1, WireType::LengthDelimited);
   static constexpr uint32_t kValue = make_key(2, ValueCodec<V>::wire);
@@ -234,7 +236,7 @@ struct FieldCodec<std::map<std::string, V>> {
     QEL_DECODE_TRY(read_length(r, n));
     const uint8_t* end = r.p + n;
     const int entry_budget = budget - 1;
-    std::string key;
+    Text key;
     V value{};
     while (r.p < end) {
       uint32_t number;
@@ -252,9 +254,9 @@ struct FieldCodec<std::map<std::string, V>> {
     m.insert_or_assign(std::move(key), std::move(value));
     return {};
   }
-  static size_t entry_len(const std::string& k, const V& v) {
+  static size_t entry_len(const Text& k, const V& v) {
     size_t n = 0;
-    if (!k.empty()) n += 1 + ValueCodec<std::string>::len(k);
+    if (!k.empty()) n += 1 + ValueCodec<Text>::len(k);
     if (!ValueCodec<V>::is_default(v)) n += 1 + ValueCodec<V>::len(v);
     return n;
   }
@@ -274,7 +276,7 @@ struct FieldCodec<std::map<std::string, V>> {
       w.put_varint(entry_len(k, v));
       if (!k.empty()) {
         w.put_byte(kKey);
-        ValueCodec<std::string>::write(k, w);
+        ValueCodec<Text>::write(k, w);
       }
       if (!ValueCodec<V>::is_default(v)) {
         w.put_byte(kValue);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "messages/schema.hpp"
@@ -19,11 +18,11 @@ struct Timestamp {
 };
 
 struct Header {
-  std::string cashier;
-  std::string currency;
+  Text cashier;
+  Text currency;
   std::optional<Timestamp> at;
   uint32_t number = 0;
-  std::optional<std::string> cashier_id;
+  std::optional<Text> cashier_id;
   friend bool operator==(const Header&, const Header&) = default;
 };
 
@@ -34,7 +33,7 @@ struct GeneralAttributes {
   friend bool operator==(const GeneralAttributes&, const GeneralAttributes&) = default;
 };
 
-using CashMap = std::map<std::string, GeneralAttributes>;
+using CashMap = std::map<Text, GeneralAttributes, std::less<>>;
 
 struct ShiftContext {
   std::optional<Timestamp> opened_at;
@@ -44,7 +43,7 @@ struct ShiftContext {
 };
 
 struct Context {
-  std::vector<std::string> currencies;
+  std::vector<Text> currencies;
   int64_t ch_max_value = 0;
   std::optional<ShiftContext> shift_ctx;
   uint32_t next_doc_number = 0;

@@ -14,6 +14,7 @@
 #include "messages/cash.hpp"
 #include "messages/errors.hpp"
 #include "qelcore.h"
+#include "support/codec.hpp"
 
 namespace qel::core {
 namespace {
@@ -77,7 +78,7 @@ Outcome<Doc> run(const CashRequest<Doc>& req) {
   o.status = Op<Doc>::fn(in.data(), in.size(), &out, &len);
   if (o.status == QELCORE_OK) {
     o.response.emplace();
-    EXPECT_TRUE(decode_message(out, len, *o.response).ok());
+    EXPECT_TRUE(decode_message(test::keep(std::span(out, len)), *o.response).ok());
   } else if (o.status == QELCORE_ERROR) {
     ErrorReply reply;
     EXPECT_TRUE(decode_message(out, len, reply).ok());
@@ -121,7 +122,7 @@ void run_cases(const std::vector<Case<Doc>>& cases, int64_t direction) {
     }
     ASSERT_EQ(o.status, QELCORE_OK) << c.name << ": " << o.key;
     const auto& resp = *o.response;
-    const std::string& cur = req.doc->header->currency;
+    const Text& cur = req.doc->header->currency;
     const auto before = req.context->shift_ctx->attrs[cur];
     const auto old = req.attrs->cash.value_or(DocumentAttributeValue{});
     EXPECT_EQ(resp.shift_attrs.at(cur).cash_in, before.cash_in + direction * c.sum) << c.name;

@@ -49,7 +49,7 @@ TEST(ReceiptPayments, ChangeAgainstTheRegistersCash) {
   const auto out = expect_ok(r.pay(1000, {cash(1500)}, register_with(800)));
   EXPECT_EQ(out.totals, (PaymentTotals{{"BYN", {1000, 0, 0, 500}}}));
   EXPECT_EQ(out.cash_delta, (CashDelta{{"BYN", {1000, 1000}}}));
-  EXPECT_EQ(r.counters.payments, (std::map<std::string, PaymentsAttributes>{
+  EXPECT_EQ(r.counters.payments, (std::map<Text, PaymentsAttributes, std::less<>>{
                                      {"BYN", {DocumentAttributeValue{1000, 1, 0}, std::nullopt, std::nullopt}}}));
 
   EXPECT_TRUE(Receipt{}.pay(1000, {cash(1500)}, register_with(500)).ok());
@@ -72,7 +72,7 @@ TEST(ReceiptPayments, MixedPaymentsWithoutChange) {
   Receipt empty;
   const auto none = expect_ok(empty.pay(0, {}));
   EXPECT_EQ(none.cash_delta, (CashDelta{{"BYN", {0, 0}}}));
-  EXPECT_EQ(empty.counters.payments, (std::map<std::string, PaymentsAttributes>{{"BYN", {}}}));
+  EXPECT_EQ(empty.counters.payments, (std::map<Text, PaymentsAttributes, std::less<>>{{"BYN", {}}}));
 }
 
 TEST(ReceiptPayments, CardGroupsAreCounted) {

@@ -49,7 +49,7 @@ TEST(PriceLine, ChecksInTheirOrder) {
       {"plain", [](Item&) {}, std::nullopt, 2000, 2000},
       {"modifiers", [](Item& i) { i.discount = Modifier{"g", "d", 300}; i.markup = Modifier{{}, {}, 50}; },
        std::nullopt, 2000, 1750},
-      {"empty name", [](Item& i) { i.name.clear(); i.price = -1; }, ReceiptErrorKind::ItemsNameEmpty},
+      {"empty name", [](Item& i) { i.name = ""; i.price = -1; }, ReceiptErrorKind::ItemsNameEmpty},
       {"price at the limit", [](Item& i) { i.price = L; i.quantity = 0; }, ReceiptErrorKind::SumOverflow},
       {"negative price", [](Item& i) { i.price = -1; }, ReceiptErrorKind::SumOverflow},
       {"largest price", [](Item& i) { i.price = L - 1; i.quantity = 1000; }, std::nullopt, L - 1, L - 1},

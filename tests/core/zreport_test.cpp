@@ -28,7 +28,7 @@ using messages::GroupedDocumentAttributeValues;
 using messages::PaymentsAttributes;
 using messages::ReportRequest;
 
-using Attrs = std::map<std::string, DocumentsAttributes>;
+using Attrs = std::map<Text, DocumentsAttributes, std::less<>>;
 
 ReportRequest request(Attrs attrs) {
   ReportRequest r;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/codec.hpp"
 #include "support/wire_builder.hpp"
 
 namespace qel::messages {
@@ -46,8 +47,7 @@ ByteVec encode_at_2(const T& v) {
 template <class T>
 T decode_at_2(const ByteVec& body) {
   Carrier<T> c;
-  const ByteVec wire = lfield(2, body);
-  auto s = decode_message(wire.data(), wire.size(), c);
+  auto s = decode_message(test::keep(lfield(2, body)), c);
   EXPECT_TRUE(s.ok()) << s.error().to_string();
   return c.two.value_or(T{});
 }

@@ -99,16 +99,16 @@ TEST(ErrorCatalogue, LookAlikeTexts) {
       describe_error(CoreError::receipt(ReceiptErrorKind::PaymentCurrencyNotSupported)));
   EXPECT_EQ(longest.size(), 175u);
   // Soft sign in the shift entry, hard sign in the receipt entry.
-  EXPECT_NE(describe_error(CoreError::shift(ShiftErrorKind::CashIn)).message.find("изьятие"),
+  EXPECT_NE(describe_error(CoreError::shift(ShiftErrorKind::CashIn)).message.view().find("изьятие"),
             std::string::npos);
-  EXPECT_NE(describe_error(CoreError::receipt(ReceiptErrorKind::WithdrawAll)).message.find("изъятие"),
+  EXPECT_NE(describe_error(CoreError::receipt(ReceiptErrorKind::WithdrawAll)).message.view().find("изъятие"),
             std::string::npos);
   const auto sum = describe_error(CoreError::attrs(AttrsErrorKind::Sum));
   const auto count = describe_error(CoreError::attrs(AttrsErrorKind::Count));
   EXPECT_EQ(sum.message, count.message);
   EXPECT_NE(sum.key, count.key);
-  EXPECT_NE(sum.message.find("счётчиков"), std::string::npos);
-  EXPECT_NE(describe_error(CoreError::receipt(ReceiptErrorKind::ItemMarkingGtinMissing)).message.find("GTIN"),
+  EXPECT_NE(sum.message.view().find("счётчиков"), std::string::npos);
+  EXPECT_NE(describe_error(CoreError::receipt(ReceiptErrorKind::ItemMarkingGtinMissing)).message.view().find("GTIN"),
             std::string::npos);
   EXPECT_NE(describe_error(CoreError::receipt(ReceiptErrorKind::ShiftClosed)).message,
             describe_error(CoreError::shift(ShiftErrorKind::Closed)).message);

@@ -22,7 +22,7 @@ using test::vfield;
 struct Probe {
   std::optional<Context> context;
   std::optional<Header> header;
-  std::map<std::string, int64_t> change;
+  std::map<Text, int64_t, std::less<>> change;
 };
 
 }  // namespace
@@ -107,7 +107,7 @@ TEST(WireDecode, FieldRules) {
   EXPECT_EQ(p.header->cashier, "b");
   // Repeated texts keep their order; empty ones count.
   p = decode_ok<Probe>(lfield(1, cat({sfield(1, "BYN"), sfield(1, ""), sfield(1, "USD")})));
-  EXPECT_EQ(p.context->currencies, (std::vector<std::string>{"BYN", "", "USD"}));
+  EXPECT_EQ(p.context->currencies, (std::vector<Text>{"BYN", "", "USD"}));
   // int32 takes the low 32 bits of a ten-byte varint.
   p = decode_ok<Probe>(lfield(2, lfield(3, vfield(2, ~uint64_t{0}))));
   EXPECT_EQ(p.header->at->nanos, -1);

@@ -7,6 +7,7 @@
 
 #include "messages/items.hpp"
 #include "qelcore.pb.h"
+#include "support/codec.hpp"
 
 namespace qel::messages {
 namespace {
@@ -22,7 +23,7 @@ template <class M, class PB>
 M round_trip(const PB& pb, int state) {
   const std::string bytes = pb.SerializeAsString();
   M m{};
-  const auto s = decode_message(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m);
+  const auto s = decode_message(test::keep(bytes), m);
   EXPECT_TRUE(s.ok()) << state << ": " << s.error().to_string();
   const std::string again = ours(m);
   EXPECT_EQ(again, bytes) << state;

@@ -12,6 +12,7 @@
 #include "messages/rollback.hpp"
 #include "messages/sale.hpp"
 #include "qelcore.pb.h"
+#include "support/codec.hpp"
 #include "support/deterministic.hpp"
 
 namespace qel::messages {
@@ -25,7 +26,7 @@ template <class M, class PB>
 M round_trip(const PB& pb) {
   const std::string bytes = deterministic(pb);
   M m{};
-  const auto s = decode_message(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m);
+  const auto s = decode_message(test::keep(bytes), m);
   EXPECT_TRUE(s.ok()) << s.error().to_string();
   EXPECT_EQ(encode_message<std::string>(m), bytes);
   return m;

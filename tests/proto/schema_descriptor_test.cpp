@@ -95,13 +95,13 @@ class SchemaChecker {
       EXPECT_FALSE(fd->is_repeated()) << where;
       EXPECT_TRUE(fd->has_presence()) << where << " has no presence in the schema file";
       value<typename T::value_type>(fd, where);
-    } else if constexpr (std::is_same_v<T, Bytes> || std::is_same_v<T, std::string> ||
+    } else if constexpr (std::is_same_v<T, Bytes> || std::is_same_v<T, Text> ||
                          std::is_arithmetic_v<T>) {
       EXPECT_FALSE(fd->is_repeated()) << where;
       EXPECT_FALSE(fd->has_presence()) << where << " has presence in the schema file";
       value<T>(fd, where);
     } else if constexpr (requires { typename T::key_type; typename T::mapped_type; }) {
-      static_assert(std::is_same_v<typename T::key_type, std::string>);
+      static_assert(std::is_same_v<typename T::key_type, Text>);
       ASSERT_TRUE(fd->is_map()) << where << " is no map in the schema file";
       EXPECT_EQ(fd->message_type()->map_key()->type(), FieldDescriptor::TYPE_STRING) << where;
       value<typename T::mapped_type>(fd->message_type()->map_value(), where + " (map value)");
@@ -131,9 +131,9 @@ class SchemaChecker {
                             : std::is_same_v<T, int64_t>           ? FieldDescriptor::TYPE_INT64
                             : std::is_same_v<T, uint32_t>          ? FieldDescriptor::TYPE_UINT32
                             : std::is_same_v<T, uint64_t>          ? FieldDescriptor::TYPE_UINT64
-                            : std::is_same_v<T, std::string>       ? FieldDescriptor::TYPE_STRING
+                            : std::is_same_v<T, Text>              ? FieldDescriptor::TYPE_STRING
                                                                    : FieldDescriptor::TYPE_BYTES;
-      static_assert(std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, Bytes>);
+      static_assert(std::is_arithmetic_v<T> || std::is_same_v<T, Text> || std::is_same_v<T, Bytes>);
       EXPECT_EQ(fd->type(), expected) << where << ": the schema file has " << fd->type_name();
     }
   }

@@ -8,6 +8,7 @@
 #include "messages/cash.hpp"
 #include "messages/shared.hpp"
 #include "qelcore.pb.h"
+#include "support/codec.hpp"
 #include "support/deterministic.hpp"
 
 namespace qel::messages {
@@ -23,7 +24,7 @@ std::string ours(const M& m) {
 template <class M>
 M decode(const std::string& bytes) {
   M m{};
-  auto s = decode_message(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m);
+  auto s = decode_message(test::keep(bytes), m);
   EXPECT_TRUE(s.ok()) << s.error().to_string();
   return m;
 }
@@ -87,7 +88,7 @@ TEST(ReferenceCodec, ContextDecodesAsTheReferenceBuiltIt) {
   (*shift->mutable_attrs())["EUR"];
   const auto req = decode<DepositRequest>(deterministic(pb));
   ASSERT_TRUE(req.context);
-  EXPECT_EQ(req.context->currencies, (std::vector<std::string>{"BYN", ""}));
+  EXPECT_EQ(req.context->currencies, (std::vector<Text>{"BYN", ""}));
   EXPECT_EQ(req.context->ch_max_value, -2);
   EXPECT_EQ(req.context->tax_number, 4'294'967'295u);
   EXPECT_EQ(req.context->shift_ctx->opened_at->seconds, -1);

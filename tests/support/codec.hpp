@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "messages/schema.hpp"
@@ -17,9 +20,20 @@ template <class M> ByteVec encode(const M &m) {
   return messages::encode_message<ByteVec>(m);
 }
 
+// A decoded message views the texts of its input. The inputs the tests decode
+// are kept until the program ends, so that a message may outlive the buffer it
+// was decoded from.
+inline std::span<const uint8_t> keep(std::span<const uint8_t> in) {
+  static std::deque<ByteVec> kept;
+  return kept.emplace_back(in.begin(), in.end());
+}
+inline std::span<const uint8_t> keep(std::string_view in) {
+  return keep(std::span(reinterpret_cast<const uint8_t *>(in.data()), in.size()));
+}
+
 template <class M> M decode_ok(const ByteVec &in) {
   M m;
-  auto s = messages::decode_message(in, m);
+  auto s = messages::decode_message(keep(in), m);
   EXPECT_TRUE(s.ok()) << s.error().to_string();
   return m;
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
-#include <string>
+#include <compare>
 #include <utility>
 
 #include "core/attrs/counter_limits.hpp"
@@ -20,6 +20,9 @@ using messages::ModifiersAttributes;
 using messages::PaymentsAttributes;
 
 namespace {
+
+template <class V>
+using TextMap = std::map<Text, V, std::less<>>;
 
 // An addition never copies the accumulated counters. A check pass walks the
 // added counters and computes each new counter against its accumulated one (a
@@ -92,10 +95,9 @@ struct Walk {
   // when checking, the entry or null; when applying, the entry, created as a
   // default value when missing (the key copied only then).
   template <class V>
-  V* entry(std::map<std::string, V>& map, typename std::map<std::string, V>::iterator& it,
-           const std::string& key) {
-    int order = 1;
-    while (it != map.end() && (order = it->first.compare(key)) < 0) ++it;
+  V* entry(TextMap<V>& map, typename TextMap<V>::iterator& it, const Text& key) {
+    auto order = std::strong_ordering::greater;
+    while (it != map.end() && (order = it->first <=> key) < 0) ++it;
     if (it != map.end() && order == 0) return &it->second;
     if constexpr (P == Pass::Check) {
       notes->incomplete();
@@ -110,7 +112,7 @@ struct Walk {
   // counterpart. Both maps are sorted alike, so the accumulated map is walked
   // alongside; one more than eight times larger is searched key by key instead.
   template <class V, class Visit>
-  Status<AttrsErrorKind> each_entry(std::map<std::string, V>* acc, const std::map<std::string, V>& added,
+  Status<AttrsErrorKind> each_entry(TextMap<V>* acc, const TextMap<V>& added,
                                     Visit visit) {
     if (!acc) {  // checking under an absent part, already noted as incomplete
       for (const auto& [key, value] : added) QEL_TRY(visit(static_cast<V*>(nullptr), value));
@@ -225,12 +227,11 @@ Status<AttrsErrorKind> add_grouped_values(PaymentsAttributes& acc, const Payment
   return all_or_nothing(acc, added, [](auto walk, auto a, const auto& b) { return walk.payments(a, b); });
 }
 
-Status<AttrsErrorKind> add_attr_entry(DocumentAttributes& set, std::string_view currency,
+Status<AttrsErrorKind> add_attr_entry(DocumentAttributes& set, const Text& currency,
                                       const PaymentsAttributes& added) {
-  const std::string key(currency);
-  return all_or_nothing(set, added, [&key](auto walk, DocumentAttributes* s, const auto& b) {
-    auto it = s->payments.lower_bound(key);
-    return walk.payments(walk.template entry<PaymentsAttributes>(s->payments, it, key), b);
+  return all_or_nothing(set, added, [&currency](auto walk, DocumentAttributes* s, const auto& b) {
+    auto it = s->payments.lower_bound(currency);
+    return walk.payments(walk.template entry<PaymentsAttributes>(s->payments, it, currency), b);
   });
 }
 

@@ -3,9 +3,8 @@
 // nothing: on failure the accumulated counters are exactly as they were.
 #pragma once
 
-#include <string_view>
-
 #include "common/result.hpp"
+#include "common/text.hpp"
 #include "messages/counters.hpp"
 #include "messages/errors.hpp"
 
@@ -22,9 +21,10 @@ namespace qel::core {
                                                                   const messages::PaymentsAttributes& added);
 
 // The payments of one currency into `set`: its `payments` entry, created empty
-// when missing, gains `added` by add_grouped_values.
+// when missing (keyed by a copy of `currency`, which keeps its form), gains
+// `added` by add_grouped_values.
 [[nodiscard]] Status<messages::AttrsErrorKind> add_attr_entry(messages::DocumentAttributes& set,
-                                                              std::string_view currency,
+                                                              const Text& currency,
                                                               const messages::PaymentsAttributes& added);
 
 // The receipt's counter set into the shift's counters, in this order: receipt

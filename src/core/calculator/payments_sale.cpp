@@ -42,7 +42,7 @@ void count_payment(DocumentAttributeValue& c, uint64_t sum) {
 
 }  // namespace
 
-PaymentSplit split_of(const PaymentTotals& totals, const std::string& currency) {
+PaymentSplit split_of(const PaymentTotals& totals, std::string_view currency) {
   const auto it = totals.find(currency);
   return it == totals.end() ? PaymentSplit{} : it->second;
 }
@@ -51,7 +51,7 @@ void retain_nonzero_payments(std::vector<messages::Payment>& payments) {
   std::erase_if(payments, [](const messages::Payment& p) { return p.sum == 0; });
 }
 
-Result<ReceiptPayments, ReceiptErrorKind> calculate_payments(std::string_view currency,
+Result<ReceiptPayments, ReceiptErrorKind> calculate_payments(const Text& currency,
                                                              messages::DocumentAttributes& receipt,
                                                              uint64_t total,
                                                              const std::vector<messages::Payment>& payments,
@@ -95,8 +95,7 @@ Result<ReceiptPayments, ReceiptErrorKind> calculate_payments(std::string_view cu
   if (due >= kAmountLimit || change >= kAmountLimit || card.total + other.total >= kAmountLimit)
     return Err{ReceiptErrorKind::SumOverflow};
 
-  const std::string key(currency);
-  const auto entry = shift.attrs.find(key);
+  const auto entry = shift.attrs.find(currency);
   const int64_t in_register = entry == shift.attrs.end() ? 0 : entry->second.cash_in;
   if (in_register < static_cast<int64_t>(change)) return Err{ReceiptErrorKind::CashIn};
 
@@ -106,8 +105,8 @@ Result<ReceiptPayments, ReceiptErrorKind> calculate_payments(std::string_view cu
 
   const PaymentSplit split{static_cast<int64_t>(due), static_cast<int64_t>(card.total),
                            static_cast<int64_t>(other.total), static_cast<int64_t>(change)};
-  return ReceiptPayments{CashDelta{{key, CashMove{split.cash, static_cast<int64_t>(total)}}},
-                         PaymentTotals{{key, split}}};
+  return ReceiptPayments{CashDelta{{currency, CashMove{split.cash, static_cast<int64_t>(total)}}},
+                         PaymentTotals{{currency, split}}};
 }
 
 }  // namespace qel::core

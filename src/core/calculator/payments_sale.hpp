@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
+#include "common/text.hpp"
 #include "core/cash_totals.hpp"
 #include "messages/counters.hpp"
 #include "messages/errors.hpp"
@@ -31,10 +31,10 @@ struct PaymentSplit {
   friend bool operator==(const PaymentSplit&, const PaymentSplit&) = default;
 };
 
-using PaymentTotals = std::map<std::string, PaymentSplit>;
+using PaymentTotals = std::map<Text, PaymentSplit, std::less<>>;
 
 // The split of `currency`; all zeros when the totals have none.
-[[nodiscard]] PaymentSplit split_of(const PaymentTotals& totals, const std::string& currency);
+[[nodiscard]] PaymentSplit split_of(const PaymentTotals& totals, std::string_view currency);
 
 struct ReceiptPayments {
   CashDelta cash_delta;  // {currency: (cash due, total)}
@@ -58,7 +58,7 @@ void retain_nonzero_payments(std::vector<messages::Payment>& payments);
 // change or card + other at the bound (9); change above the cash in the
 // register (7); the counter's limits (19). On failure `receipt` is unchanged.
 [[nodiscard]] Result<ReceiptPayments, messages::ReceiptErrorKind> calculate_payments(
-    std::string_view currency, messages::DocumentAttributes& receipt, uint64_t total,
+    const Text& currency, messages::DocumentAttributes& receipt, uint64_t total,
     const std::vector<messages::Payment>& payments, size_t change_entries,
     const messages::ShiftContext& shift);
 

@@ -37,15 +37,15 @@ Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& ou
   item.calculations = ItemCalculations{item.price, static_cast<int64_t>(line.discount),
                                        static_cast<int64_t>(line.markup), std::nullopt, line.marked()};
   out.doc_items.push_back(converter::RefundDocItem{document_section(item), std::move(line.code.code),
-                                                   converter::DocText::view_of(item.name),
+                                                   Text::view_of(item.name),
                                                    item.quantity, converter::DocAmount{line.total}});
   return ok_unit;
 }
 
 }  // namespace
 
-std::map<std::string, RefundPaymentsCalculations> project_map_values(PaymentTotals totals) {
-  std::map<std::string, RefundPaymentsCalculations> out;
+std::map<Text, RefundPaymentsCalculations, std::less<>> project_map_values(PaymentTotals totals) {
+  std::map<Text, RefundPaymentsCalculations, std::less<>> out;
   for (auto& [currency, split] : totals)
     out.emplace_hint(out.end(), currency, RefundPaymentsCalculations{split.cash, split.card, split.other});
   return out;

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <map>
-#include <string>
 
 #include "common/result.hpp"
 #include "core/calculator/payments_sale.hpp"
@@ -21,7 +20,7 @@ namespace qel::core {
 [[nodiscard]] Result<messages::RefundResponse, messages::CoreError> create_refund(messages::RefundRequest& req);
 
 // The payment totals without their change, under the same currencies.
-[[nodiscard]] std::map<std::string, messages::RefundPaymentsCalculations> project_map_values(
+[[nodiscard]] std::map<Text, messages::RefundPaymentsCalculations, std::less<>> project_map_values(
     PaymentTotals totals);
 
 }  // namespace qel::core

@@ -64,7 +64,7 @@ Result<converter::SaleDoc, CoreError> read_rollback_target(const Rollback& doc) 
   return std::move(*sale);
 }
 
-Result<AnnulledSale, CoreError> annul_sale(converter::SaleDoc sale, std::string_view currency) {
+Result<AnnulledSale, CoreError> annul_sale(converter::SaleDoc sale, const Text& currency) {
   AnnulledSale out;
   DocumentAttributes& set = out.counters;
   out.items.reserve(sale.items.size());

@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
+#include "common/text.hpp"
 #include "converter/docs.hpp"
 #include "messages/counters.hpp"
 #include "messages/errors.hpp"
@@ -41,7 +41,7 @@ struct AnnulledSale {
 // or at or above it), payment totals above the limit or with other means
 // above card + other are not what a sale writes: RollbackInvalidTarget.
 [[nodiscard]] Result<AnnulledSale, messages::CoreError> annul_sale(converter::SaleDoc sale,
-                                                                   std::string_view currency);
+                                                                   const Text& currency);
 
 // The whole operation after the driver's decoding and presence checks.
 [[nodiscard]] Result<messages::RollbackResponse, messages::CoreError> create_rollback(

@@ -46,7 +46,7 @@ Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& ou
   item.calculations = ItemCalculations{static_cast<int64_t>(line.total), static_cast<int64_t>(line.discount),
                                        static_cast<int64_t>(line.markup), tax1, line.marked()};
   out.doc_items.push_back(converter::SaleDocItem{document_section(item), std::move(line.code.code),
-                                                 converter::DocText::view_of(item.name),
+                                                 Text::view_of(item.name),
                                                  item.quantity, converter::DocAmount{line.sum},
                                                  converter::DocAmount{line.discount},
                                                  converter::DocAmount{line.markup}});

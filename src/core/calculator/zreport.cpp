@@ -39,7 +39,7 @@ uint64_t sum_of(const std::optional<GroupedDocumentAttributeValues>& g) {
 uint64_t cashless_of(const PaymentsAttributes& p) { return sum_of(p.card) + sum_of(p.other); }
 
 // What the payments of the document kind took in currency `currency`, all means together.
-uint64_t paid_in(const DocumentAttributes& d, const std::string& currency) {
+uint64_t paid_in(const DocumentAttributes& d, std::string_view currency) {
   const auto it = d.payments.find(currency);
   return it == d.payments.end() ? 0 : sum_of(it->second.cash) + cashless_of(it->second);
 }
@@ -70,7 +70,7 @@ CurrencyCounters& block_of(BlockTable& table, std::string_view currency) {
 }
 
 // Everything the counters of currency `key` add to the table.
-void fold_entry(BlockTable& table, const std::string& key, const DocumentsAttributes& d) {
+void fold_entry(BlockTable& table, std::string_view key, const DocumentsAttributes& d) {
   CurrencyCounters& b = block_of(table, key);
   add_cash(b.deposits, d.deposits);
   add_cash(b.withdraws, d.withdraws);
@@ -129,7 +129,7 @@ bool is_default(const CurrencyCounters& b) { return b == default_block(b.currenc
 
 }  // namespace
 
-ReportBlocks fold_counters(const std::map<std::string, DocumentsAttributes>& attrs) {
+ReportBlocks fold_counters(const std::map<Text, DocumentsAttributes, std::less<>>& attrs) {
   BlockTable table;
   ReportBlocks out;
   for (const auto& [key, d] : attrs) {

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <map>
-#include <string>
 #include <vector>
 
 #include "common/result.hpp"
@@ -37,6 +36,6 @@ struct ReportBlocks {
   uint16_t sales_count = 0;
 };
 [[nodiscard]] ReportBlocks fold_counters(
-    const std::map<std::string, messages::DocumentsAttributes>& attrs);
+    const std::map<Text, messages::DocumentsAttributes, std::less<>>& attrs);
 
 }  // namespace qel::core

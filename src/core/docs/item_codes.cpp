@@ -26,14 +26,14 @@ Result<ConvertedItemCode, ItemCodeError> convert_text_code(TextCode code) {
   // 14 digits and then takes the long form.
   const bool kind1 = code.kind == 1;
   QEL_TRY(check_digits(code.text, kind1 ? kMaxCodeDigits : kMaxPlainDigits));
-  if (kind1) return ConvertedItemCode{false, false, split_code_by_length(std::move(code.text))};
+  if (kind1) return ConvertedItemCode{false, false, split_code_by_length(code.text.str())};
   const uint8_t plain_kind = code.kind == 0 ? 0 : static_cast<uint8_t>(code.kind + 1);
-  return ConvertedItemCode{false, false, DocItemCode{DocItemCode::Plain{plain_kind, std::move(code.text)}}};
+  return ConvertedItemCode{false, false, DocItemCode{DocItemCode::Plain{plain_kind, code.text.str()}}};
 }
 
-std::optional<std::string> take(std::string* text) {
+std::optional<std::string> copy_of(const Text* text) {
   if (!text) return std::nullopt;
-  return std::move(*text);
+  return text->str();
 }
 
 Result<ConvertedItemCode, ItemCodeError> convert_scan_set(ScanSet set) {
@@ -41,9 +41,9 @@ Result<ConvertedItemCode, ItemCodeError> convert_scan_set(ScanSet set) {
   if (marking_codes > 2) return Err{ItemCodeError::MarkingCodesCount};
 
   // The long code A and the short code B.
-  std::string* a = nullptr;
-  std::string* b = nullptr;
-  std::string* scan3 = set.scan3.empty() ? nullptr : &set.scan3.front();
+  const Text* a = nullptr;
+  const Text* b = nullptr;
+  const Text* scan3 = set.scan3.empty() ? nullptr : &set.scan3.front();
   if (set.scan1 || set.scan2) {
     // At most one scan3 here: it completes whichever of the two is missing.
     a = set.scan1 ? &*set.scan1 : scan3;
@@ -53,8 +53,8 @@ Result<ConvertedItemCode, ItemCodeError> convert_scan_set(ScanSet set) {
   } else if (set.scan3.size() == 2) {
     // The earlier text is the long code only when it is too long for the
     // short one and longer than the last; otherwise the last one is.
-    std::string* last = &set.scan3[1];
-    std::string* earlier = &set.scan3[0];
+    const Text* last = &set.scan3[1];
+    const Text* earlier = &set.scan3[0];
     const size_t last_chars = count_chars(*last);
     const size_t earlier_chars = count_chars(*earlier);
     if (last_chars > kMaxShortMarkingChars && earlier_chars > kMaxShortMarkingChars)
@@ -71,9 +71,9 @@ Result<ConvertedItemCode, ItemCodeError> convert_scan_set(ScanSet set) {
   const bool si = a != nullptr;
   const bool ukz = b != nullptr;
   if (set.scan1 || set.scan2)
-    return ConvertedItemCode{si, ukz, {DocItemCode::Scanned{take(a), take(b), std::move(*set.scan4)}}};
-  if (a) return ConvertedItemCode{si, ukz, {DocItemCode::Marked{std::move(*a), take(b), std::move(*set.scan4)}}};
-  if (set.scan4) return ConvertedItemCode{false, false, split_code_by_length(std::move(*set.scan4))};
+    return ConvertedItemCode{si, ukz, {DocItemCode::Scanned{copy_of(a), copy_of(b), set.scan4->str()}}};
+  if (a) return ConvertedItemCode{si, ukz, {DocItemCode::Marked{a->str(), copy_of(b), set.scan4->str()}}};
+  if (set.scan4) return ConvertedItemCode{false, false, split_code_by_length(set.scan4->str())};
   return ConvertedItemCode{false, false, {DocItemCode::Plain{0, {}}}};
 }
 
@@ -91,7 +91,7 @@ Result<ItemCodeInput, ItemCodeError> item_code_from_proto(const std::optional<me
     default: return ItemCodeInput{TextCode{}};
   }
   ScanSet set;
-  auto fill = [](std::optional<std::string>& slot, const std::string& text) -> Status<ItemCodeError> {
+  auto fill = [](std::optional<Text>& slot, const Text& text) -> Status<ItemCodeError> {
     if (slot) return Err{ItemCodeError::MultipleAssignments};
     slot = text;
     return ok_unit;

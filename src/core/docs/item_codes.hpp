@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "common/text.hpp"
 #include "converter/processors/item_code.hpp"
 #include "messages/errors.hpp"
 #include "messages/items.hpp"
@@ -56,17 +57,17 @@ inline constexpr size_t kMaxCodeDigits = 14;
 // A code given as text: kind 0..3 for code1..code4 (0 also for no code).
 struct TextCode {
   uint8_t kind = 0;
-  std::string text;
+  Text text;
   friend bool operator==(const TextCode&, const TextCode&) = default;
 };
 
 // The texts of a scan list: every scan3 in order of arrival, and at most one
 // each of scan1, scan2 and scan4 (the GTIN).
 struct ScanSet {
-  std::vector<std::string> scan3;
-  std::optional<std::string> scan1;
-  std::optional<std::string> scan2;
-  std::optional<std::string> scan4;
+  std::vector<Text> scan3;
+  std::optional<Text> scan1;
+  std::optional<Text> scan2;
+  std::optional<Text> scan4;
   friend bool operator==(const ScanSet&, const ScanSet&) = default;
 };
 

@@ -6,13 +6,14 @@
 
 namespace qel::core {
 
-void truncate_chars(std::string& text, size_t n) {
+void truncate_chars(Text& text, size_t n) {
   if (text.size() <= n) return;  // no more characters than bytes
+  const std::string_view bytes = text;
   size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
     // The (n+1)-th character start is where the cut goes.
-    if (starts_char(text[i]) && chars++ == n) {
-      text.resize(i);
+    if (starts_char(bytes[i]) && chars++ == n) {
+      text.truncate(i);
       return;
     }
   }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
+#include "common/text.hpp"
 #include "messages/items.hpp"
 
 namespace qel::core {
@@ -16,7 +16,7 @@ inline constexpr size_t kModifierGroupChars = 36;
 inline constexpr size_t kSectionNameChars = 32;
 
 // Keeps the first `n` characters of a valid UTF-8 text; a shorter text is unchanged.
-void truncate_chars(std::string& text, size_t n);
+void truncate_chars(Text& text, size_t n);
 
 // Cuts in place the item's name, the names and groups of its discount and
 // markup, and its section's name. The item's id and code texts stay whole.

@@ -31,7 +31,7 @@ TEST(TruncateChars, CountsCharactersNotBytes) {
       {"abc", 0, ""},
   };
   for (const auto& c : cases) {
-    std::string s = c.in;
+    Text s = c.in;
     truncate_chars(s, c.n);
     EXPECT_EQ(s, c.out) << c.in.size() << " bytes to " << c.n;
   }
