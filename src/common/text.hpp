@@ -25,20 +25,30 @@ class Text {
   // A view of `text`, which must outlive this value and every copy of it.
   static Text view_of(std::string_view text) {
     Text t;
-    t.view_ = text;
+    t.assign_view(text);
     return t;
   }
 
+  // Makes this text a view of `text`, on the terms of view_of.
+  void assign_view(std::string_view text) {
+    owned_.clear();
+    view_ = text;
+  }
+
   Text(const Text& o) : owned_(o.owned_), view_(o.owned() ? std::string_view(owned_) : o.view_) {}
-  Text(Text&& o) noexcept : Text() { *this = std::move(o); }
-  Text& operator=(const Text& o) { return *this = Text(o); }
   // The moved-from text is left empty.
+  Text(Text&& o) noexcept : Text(std::move(o), o.owned()) {}
+  Text& operator=(const Text& o) { return *this = Text(o); }
   Text& operator=(Text&& o) noexcept {
     if (this == &o) return *this;
-    const bool was_owned = o.owned();
-    owned_ = std::move(o.owned_);
-    view_ = was_owned ? std::string_view(owned_) : o.view_;
-    o.owned_.clear();
+    if (o.owned()) {
+      owned_ = std::move(o.owned_);
+      view_ = owned_;
+      o.owned_.clear();
+    } else {
+      owned_.clear();
+      view_ = o.view_;
+    }
     o.view_ = {};
     return *this;
   }
@@ -80,6 +90,12 @@ class Text {
   }
 
  private:
+  Text(Text&& o, bool owned) noexcept
+      : owned_(std::move(o.owned_)), view_(owned ? std::string_view(owned_) : o.view_) {
+    o.owned_.clear();
+    o.view_ = {};
+  }
+
   // An owned text views its own string; a view never does.
   bool owned() const { return view_.data() == owned_.data(); }
 

@@ -85,7 +85,7 @@ struct ValueCodec<Text> {
     QEL_DECODE_TRY(read_length(r, n));
     if (!is_valid_utf8(r.p, n))
       return DecodeStatus::fail("invalid string value: data is not UTF-8 encoded");
-    v = Text::view_of(std::string_view(reinterpret_cast<const char*>(r.p), n));
+    v.assign_view(std::string_view(reinterpret_cast<const char*>(r.p), n));
     r.p += n;
     return {};
   }
