@@ -60,7 +60,7 @@ void normalise(V& v, Survey& s) {
       s.bom_text = true;
     v = V{};
   } else if constexpr (std::is_same_v<V, DocItemCode>) {
-    std::string digits = std::visit([](const auto& c) { return c.code; }, v.value);
+    std::string digits = std::visit([](const auto& c) { return c.code.str(); }, v.value);
     const bool plain = std::holds_alternative<DocItemCode::Plain>(v.value);
     if (digits.size() > (plain ? kShortCodeDigits : kLongCodeDigits)) s.unwritable = true;
     v = DocItemCode{DocItemCode::Plain{0, std::move(digits)}};

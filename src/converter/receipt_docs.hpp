@@ -123,8 +123,8 @@ struct Layout<RefundDoc> {
 // A line of the rollback: 51, 115, 307 or 371 bytes. The presence byte that
 // opens it is derived from the two texts and not held.
 struct RollbackDocItem {
-  std::optional<std::string> text256;
-  std::optional<std::string> text64;
+  std::optional<Text> text256;
+  std::optional<Text> text64;
   Text name;
   friend bool operator==(const RollbackDocItem&, const RollbackDocItem&) = default;
 };

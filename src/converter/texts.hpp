@@ -45,7 +45,7 @@ inline void text256_write(BitWriter& w, std::string_view text) {
 }
 
 // An absent text writes nothing; the enclosing record flags its presence.
-inline void text64_write(BitWriter& w, const std::optional<std::string>& text) {
+inline void text64_write(BitWriter& w, const std::optional<Text>& text) {
   if (text) utf8_text_write(w, *text, kText64Width);
 }
 [[nodiscard]] inline Result<std::string, CodecError> text64_read(BitReader& r) {

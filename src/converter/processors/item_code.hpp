@@ -10,30 +10,32 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <variant>
 
+#include "common/text.hpp"
 #include "converter/bits.hpp"
 
 namespace qel::converter {
 
+// An operation's code views the request's texts; one read from a document
+// owns them.
 struct DocItemCode {
   struct Plain {
     uint8_t kind;  // 0..15 (value-initialised to 0 with the variant)
-    std::string code;  // at most 13 digits
+    Text code;  // at most 13 digits
     friend bool operator==(const Plain&, const Plain&) = default;
   };
   struct Scanned {
-    std::optional<std::string> text256;
-    std::optional<std::string> text64;
-    std::string code;  // at most 14 digits; 14 selects the long form
+    std::optional<Text> text256;
+    std::optional<Text> text64;
+    Text code;  // at most 14 digits; 14 selects the long form
     friend bool operator==(const Scanned&, const Scanned&) = default;
   };
   struct Marked {
-    std::string text256;
-    std::optional<std::string> text64;
-    std::string code;  // at most 14 digits
+    Text text256;
+    std::optional<Text> text64;
+    Text code;  // at most 14 digits
     friend bool operator==(const Marked&, const Marked&) = default;
   };
 

@@ -22,8 +22,8 @@ Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 
 // The two texts of a line's item code: none for a plain code.
 struct LineTexts {
-  std::optional<std::string> text256;
-  std::optional<std::string> text64;
+  std::optional<Text> text256;
+  std::optional<Text> text64;
 };
 
 LineTexts take_texts(converter::DocItemCode& code) {

@@ -26,14 +26,14 @@ Result<ConvertedItemCode, ItemCodeError> convert_text_code(TextCode code) {
   // 14 digits and then takes the long form.
   const bool kind1 = code.kind == 1;
   QEL_TRY(check_digits(code.text, kind1 ? kMaxCodeDigits : kMaxPlainDigits));
-  if (kind1) return ConvertedItemCode{false, false, split_code_by_length(code.text.str())};
+  if (kind1) return ConvertedItemCode{false, false, split_code_by_length(code.text)};
   const uint8_t plain_kind = code.kind == 0 ? 0 : static_cast<uint8_t>(code.kind + 1);
-  return ConvertedItemCode{false, false, DocItemCode{DocItemCode::Plain{plain_kind, code.text.str()}}};
+  return ConvertedItemCode{false, false, DocItemCode{DocItemCode::Plain{plain_kind, code.text}}};
 }
 
-std::optional<std::string> copy_of(const Text* text) {
+std::optional<Text> copy_of(const Text* text) {
   if (!text) return std::nullopt;
-  return text->str();
+  return *text;
 }
 
 Result<ConvertedItemCode, ItemCodeError> convert_scan_set(ScanSet set) {
@@ -71,9 +71,9 @@ Result<ConvertedItemCode, ItemCodeError> convert_scan_set(ScanSet set) {
   const bool si = a != nullptr;
   const bool ukz = b != nullptr;
   if (set.scan1 || set.scan2)
-    return ConvertedItemCode{si, ukz, {DocItemCode::Scanned{copy_of(a), copy_of(b), set.scan4->str()}}};
-  if (a) return ConvertedItemCode{si, ukz, {DocItemCode::Marked{a->str(), copy_of(b), set.scan4->str()}}};
-  if (set.scan4) return ConvertedItemCode{false, false, split_code_by_length(set.scan4->str())};
+    return ConvertedItemCode{si, ukz, {DocItemCode::Scanned{copy_of(a), copy_of(b), *set.scan4}}};
+  if (a) return ConvertedItemCode{si, ukz, {DocItemCode::Marked{*a, copy_of(b), *set.scan4}}};
+  if (set.scan4) return ConvertedItemCode{false, false, split_code_by_length(*set.scan4)};
   return ConvertedItemCode{false, false, {DocItemCode::Plain{0, {}}}};
 }
 
@@ -117,7 +117,7 @@ Result<size_t, ItemCodeError> count_code_digits(std::string_view text) {
   return check_digits(text, kMaxCodeDigits);
 }
 
-DocItemCode split_code_by_length(std::string digits) {
+DocItemCode split_code_by_length(Text digits) {
   if (digits.size() <= kMaxPlainDigits) return DocItemCode{DocItemCode::Plain{1, std::move(digits)}};
   return DocItemCode{DocItemCode::Scanned{std::nullopt, std::nullopt, std::move(digits)}};
 }

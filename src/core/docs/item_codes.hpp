@@ -98,6 +98,6 @@ struct ConvertedItemCode {
 
 // A code of a known kind 1: Plain kind 1 up to 13 digits, else Scanned
 // without texts (the long form of 14 digits).
-[[nodiscard]] converter::DocItemCode split_code_by_length(std::string digits);
+[[nodiscard]] converter::DocItemCode split_code_by_length(Text digits);
 
 }  // namespace qel::core
