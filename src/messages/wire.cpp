@@ -131,7 +131,7 @@ DecodeStatus wrong_wire_type(WireType got, WireType expected) {
   return DecodeStatus::fail(std::move(s));
 }
 
-bool is_valid_utf8(const uint8_t* s, size_t n) {
+bool is_valid_utf8_full(const uint8_t* s, size_t n) {
   size_t i = 0;
   while (i < n) {
     // Runs of ASCII, eight bytes at a time; the last eight bytes of the text
@@ -163,6 +163,17 @@ bool is_valid_utf8(const uint8_t* s, size_t n) {
     i += step.length;
   }
   return true;
+}
+
+void LengthTape::grow() {
+  // Four times the room: a big response moves out of the inline slots in one
+  // or two steps.
+  const size_t cap = cap_ * 4;
+  auto bigger = std::make_unique_for_overwrite<size_t[]>(cap);
+  std::memcpy(bigger.get(), data_, size_ * sizeof(size_t));
+  heap_ = std::move(bigger);
+  data_ = heap_.get();
+  cap_ = cap;
 }
 
 namespace {
