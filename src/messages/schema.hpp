@@ -63,7 +63,7 @@ struct ValueCodec<T> {
     else if constexpr (std::is_signed_v<T>) return static_cast<uint64_t>(static_cast<int64_t>(v));
     else return static_cast<uint64_t>(v);
   }
-  static DecodeStatus decode(T& v, Reader& r, int) {
+  [[gnu::always_inline]] static DecodeStatus decode(T& v, Reader& r, int) {
     uint64_t x;
     QEL_DECODE_TRY(read_varint(r, x));
     if constexpr (std::is_same_v<T, bool>) v = x != 0;
@@ -190,7 +190,7 @@ struct MapEntryCodec {
 };
 
 template <class T>
-DecodeStatus decode_checked(T& v, WireType wt, Reader& r, int budget) {
+[[gnu::always_inline]] inline DecodeStatus decode_checked(T& v, WireType wt, Reader& r, int budget) {
   if (wt != ValueCodec<T>::wire) return wrong_wire_type(wt, ValueCodec<T>::wire);
   return ValueCodec<T>::decode(v, r, budget);
 }
@@ -206,7 +206,7 @@ struct PlainFieldCodec {  // plain: written when not the default
   // Message fields always have presence (std::optional): only a map value is
   // a message tested against its default.
   static_assert(!Message<T>);
-  static DecodeStatus decode(T& v, WireType wt, Reader& r, int budget) {
+  [[gnu::always_inline]] static DecodeStatus decode(T& v, WireType wt, Reader& r, int budget) {
     return decode_checked(v, wt, r, budget);
   }
   template <uint32_t Key>

@@ -273,17 +273,37 @@ class Writer {
     assert(p_ < end_);
     *p_++ = b;
   }
+  // The cursor is copied to a local for each write: a byte stored through it
+  // could otherwise be taken for a change of the cursor itself.
   void put_varint(uint64_t v) {
+    assert(left() >= varint_len(v));
+    uint8_t* p = p_;
     while (v >= 0x80) {
-      put_byte(static_cast<uint8_t>(v | 0x80));
+      *p++ = static_cast<uint8_t>(v | 0x80);
       v >>= 7;
     }
-    put_byte(static_cast<uint8_t>(v));
+    *p++ = static_cast<uint8_t>(v);
+    p_ = p;
   }
+  // Short texts are copied inline with two overlapping moves.
   void put_bytes(const void* data, size_t n) {
-    assert(static_cast<size_t>(end_ - p_) >= n);
-    if (n != 0) std::memcpy(p_, data, n);
-    p_ += n;
+    assert(left() >= n);
+    uint8_t* p = p_;
+    const auto* s = static_cast<const uint8_t*>(data);
+    if (n <= 16) {
+      if (n >= 8) {
+        copy_pair<uint64_t>(p, s, n);
+      } else if (n >= 4) {
+        copy_pair<uint32_t>(p, s, n);
+      } else if (n != 0) {
+        p[0] = s[0];
+        p[n / 2] = s[n / 2];
+        p[n - 1] = s[n - 1];
+      }
+    } else {
+      std::memcpy(p, s, n);
+    }
+    p_ = p + n;
   }
   // The body length of the nested message written next.
   size_t next_length() { return tape_.next(); }
@@ -291,6 +311,17 @@ class Writer {
   bool all_lengths_read() const { return tape_.all_read(); }
 
  private:
+  // Copies the `n` bytes, at least sizeof(W) and at most twice that, as the
+  // first and the last W of them.
+  template <class W>
+  static void copy_pair(uint8_t* p, const uint8_t* s, size_t n) {
+    W a, b;
+    std::memcpy(&a, s, sizeof(W));
+    std::memcpy(&b, s + n - sizeof(W), sizeof(W));
+    std::memcpy(p, &a, sizeof(W));
+    std::memcpy(p + n - sizeof(W), &b, sizeof(W));
+  }
+
   uint8_t* p_;
   uint8_t* end_;
   LengthTape& tape_;
