@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "common/utf8.hpp"
 #include "messages/schema.hpp"
 #include "messages/shared.hpp"
 #include "support/codec.hpp"
@@ -242,6 +245,42 @@ TEST(Utf8, ShortTextsOfEveryLengthWithAHighByteAtEachPosition) {
       EXPECT_EQ(is_valid_utf8(t.data(), n), i + 1 < n) << n << " two-byte at " << i;
     }
   }
+}
+
+// The word-at-a-time checks agree with reading one character at a time, on
+// texts pieced together from ASCII, characters of two to four bytes and
+// ill-formed sequences, at every alignment to the words.
+TEST(Utf8, AgreesWithTheCharacterByCharacterRule) {
+  const std::vector<ByteVec> pieces = {
+      bytes({'a'}),       bytes({' '}),        bytes({0xD0, 0x96}),       bytes({0xC2, 0x80}),
+      bytes({0xDF, 0xBF}), bytes({0xE2, 0x82, 0xAC}), bytes({0xF0, 0x9F, 0x98, 0x80}), bytes({0x80}),
+      bytes({0xC0, 0x80}), bytes({0xC1, 0xBF}), bytes({0xED, 0xA0, 0x80}), bytes({0xD0}),
+      bytes({0xF8}),      bytes({0xD0, 0x96, 0x96})};
+  const auto by_characters = [](const ByteVec& t) {
+    for (size_t i = 0; i < t.size();) {
+      const Utf8Step step = utf8_step(t.data() + i, t.size() - i);
+      if (step.status != Utf8Step::Ok) return false;
+      i += step.length;
+    }
+    return true;
+  };
+  std::mt19937 rng(7);
+  size_t valid = 0;
+  for (int round = 0; round < 20'000; ++round) {
+    ByteVec t;
+    const size_t count = rng() % 24;
+    // Mostly well-formed texts, so that the ill-formed piece falls anywhere in a long one.
+    const bool one_bad = rng() % 2 == 0;
+    for (size_t k = 0; k < count; ++k) {
+      const size_t pick = (one_bad && k + 1 == count) ? rng() % pieces.size() : rng() % 7;
+      t.insert(t.end(), pieces[pick].begin(), pieces[pick].end());
+    }
+    const bool expected = by_characters(t);
+    valid += expected;
+    ASSERT_EQ(is_valid_utf8(t.data(), t.size()), expected) << round;
+  }
+  EXPECT_GT(valid, 5'000u);
+  EXPECT_LT(valid, 18'000u);
 }
 
 // Keys of one, two and three bytes, and length prefixes that just fit or
