@@ -145,6 +145,16 @@ size_t value_len(const T& v, LengthTape& t) {
   else return ValueCodec<T>::len(v);
 }
 
+template <class T>
+[[gnu::always_inline]] inline DecodeStatus decode_checked(T& v, WireType wt, Reader& r, int budget) {
+  if (wt != ValueCodec<T>::wire) return wrong_wire_type(wt, ValueCodec<T>::wire);
+  return ValueCodec<T>::decode(v, r, budget);
+}
+
+constexpr uint32_t make_key(uint32_t number, WireType wt) {
+  return (number << 3) | static_cast<uint32_t>(wt);
+}
+
 // A map entry, a nested message of two fields each written when not the
 // default: the key at field 1, the value at field 2. The entry's length goes
 // on the tape, and so does a message value's, zero when none of its fields is
@@ -188,16 +198,6 @@ struct MapEntryCodec {
     }
   }
 };
-
-template <class T>
-[[gnu::always_inline]] inline DecodeStatus decode_checked(T& v, WireType wt, Reader& r, int budget) {
-  if (wt != ValueCodec<T>::wire) return wrong_wire_type(wt, ValueCodec<T>::wire);
-  return ValueCodec<T>::decode(v, r, budget);
-}
-
-constexpr uint32_t make_key(uint32_t number, WireType wt) {
-  return (number << 3) | static_cast<uint32_t>(wt);
-}
 
 // ---- field kinds: how a member of a given shape is read and written ------
 

@@ -91,9 +91,10 @@ struct Reader {
   size_t remaining() const { return static_cast<size_t>(end - p); }
 };
 
-// The readers below take the common case inline: a one- or two-byte varint,
-// key or length prefix. Everything else (longer values, the end of the input,
-// every failure) goes to the out-of-line `_slow` reader, which is the full rule.
+// The readers below take the common case inline: a varint of up to eight
+// bytes, a key or length prefix of one or two. Everything else (longer
+// values, the very end of the input, every failure) goes to the out-of-line
+// `_slow` reader, which is the full rule.
 DecodeStatus read_varint_slow(Reader& r, uint64_t& out);
 
 // Reads the eight bytes at `p` as one little-endian word.
@@ -137,7 +138,7 @@ inline uint64_t load_le64(const uint8_t* p) {
 // Reads a key: fails on a value above 2^32 - 1, then on wire type 6 or 7, then on field number 0.
 DecodeStatus read_key_slow(Reader& r, uint32_t& number, WireType& wt);
 
-// Keys of fields 1 to 2047 take one or two bytes.
+// Keys of fields 1 to 2047 take one or two bytes: those are read inline.
 [[gnu::always_inline]] inline DecodeStatus read_key(Reader& r, uint32_t& number, WireType& wt) {
   const uint8_t* p = r.p;
   if (r.remaining() >= 2) [[likely]] {
