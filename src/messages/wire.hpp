@@ -245,12 +245,9 @@ class LengthTape {
     return size_++;
   }
   void set(size_t slot, size_t len) { data_[slot] = len; }
-  // The write pass: the length recorded next.
-  size_t next() {
-    assert(read_ < size_);
-    return data_[read_++];
-  }
-  bool all_read() const { return read_ == size_; }
+  // The lengths recorded, for the write pass to read in order.
+  const size_t* begin() const { return data_; }
+  const size_t* end() const { return data_ + size_; }
 
  private:
   static constexpr size_t kInline = 128;
@@ -259,7 +256,6 @@ class LengthTape {
   size_t* data_ = inline_;
   size_t size_ = 0;
   size_t cap_ = kInline;
-  size_t read_ = 0;
   std::unique_ptr<size_t[]> heap_;
   size_t inline_[kInline];
 };
@@ -268,7 +264,8 @@ class LengthTape {
 // lengths of nested messages come from the tape of that same length pass.
 class Writer {
  public:
-  Writer(uint8_t* begin, size_t size, LengthTape& tape) : p_(begin), end_(begin + size), tape_(tape) {}
+  Writer(uint8_t* begin, size_t size, const LengthTape& tape)
+      : p_(begin), end_(begin + size), length_(tape.begin()), lengths_end_(tape.end()) {}
 
   void put_byte(uint8_t b) {
     assert(p_ < end_);
@@ -307,9 +304,12 @@ class Writer {
     p_ = p + n;
   }
   // The body length of the nested message written next.
-  size_t next_length() { return tape_.next(); }
+  size_t next_length() {
+    assert(length_ < lengths_end_);
+    return *length_++;
+  }
   size_t left() const { return static_cast<size_t>(end_ - p_); }
-  bool all_lengths_read() const { return tape_.all_read(); }
+  bool all_lengths_read() const { return length_ == lengths_end_; }
 
  private:
   // Copies the `n` bytes, at least sizeof(W) and at most twice that, as the
@@ -325,7 +325,8 @@ class Writer {
 
   uint8_t* p_;
   uint8_t* end_;
-  LengthTape& tape_;
+  const size_t* length_;
+  const size_t* lengths_end_;
 };
 
 }  // namespace qel::messages
