@@ -44,7 +44,7 @@ concept Message = requires { Schema<T>::fields; };
 template <class M>
 DecodeStatus merge_fields(Reader& r, M& m, const uint8_t* end, int budget);
 template <class M>
-size_t encoded_len(const M& m);
+size_t encoded_len(const M& m, LengthTape& t);
 template <class M>
 void encode_fields(const M& m, Writer& w);
 
@@ -64,7 +64,7 @@ struct ValueCodec<T> {
     else if constexpr (std::is_signed_v<T>) return static_cast<uint64_t>(static_cast<int64_t>(v));
     else return static_cast<uint64_t>(v);
   }
-  static DecodeStatus decode(T& v, Reader& r, int) {
+  [[gnu::always_inline]] static DecodeStatus decode(T& v, Reader& r, int) {
     uint64_t x;
     QEL_DECODE_TRY(read_varint(r, x));
     if constexpr (std::is_same_v<T, bool>) v = x != 0;
@@ -115,12 +115,11 @@ struct ValueCodec<Bytes> {
 };
 
 // A nested message: its length prefix, then its fields up to exactly that
-// length. Decoding merges into the value already there.
+// length. Decoding merges into the value already there. Its body is measured
+// once, by the length pass, which leaves the length on the tape for the write.
 template <Message M>
 struct ValueCodec<M> {
   static constexpr WireType wire = WireType::LengthDelimited;
-  // A message equals its default exactly when none of its fields is written.
-  static bool is_default(const M& v) { return encoded_len(v) == 0; }
   static DecodeStatus decode(M& v, Reader& r, int budget) {
     size_t n;
     QEL_DECODE_TRY(read_length(r, n));
@@ -129,18 +128,27 @@ struct ValueCodec<M> {
     if (r.p != end) return DecodeStatus::fail("delimited length exceeded");
     return {};
   }
-  static size_t len(const M& v) {
-    const size_t n = encoded_len(v);
+  static size_t len(const M& v, LengthTape& t) {
+    const size_t slot = t.reserve();
+    const size_t n = encoded_len(v, t);
+    t.set(slot, n);
     return varint_len(n) + n;
   }
   static void write(const M& v, Writer& w) {
-    w.put_varint(encoded_len(v));
+    w.put_varint(w.next_length());
     encode_fields(v, w);
   }
 };
 
+// The length of one value with its prefix; a message records its own on the tape.
 template <class T>
-DecodeStatus decode_checked(T& v, WireType wt, Reader& r, int budget) {
+size_t value_len(const T& v, LengthTape& t) {
+  if constexpr (Message<T>) return ValueCodec<T>::len(v, t);
+  else return ValueCodec<T>::len(v);
+}
+
+template <class T>
+[[gnu::always_inline]] inline DecodeStatus decode_checked(T& v, WireType wt, Reader& r, int budget) {
   if (wt != ValueCodec<T>::wire) return wrong_wire_type(wt, ValueCodec<T>::wire);
   return ValueCodec<T>::decode(v, r, budget);
 }
@@ -149,15 +157,62 @@ constexpr uint32_t make_key(uint32_t number, WireType wt) {
   return (number << 3) | static_cast<uint32_t>(wt);
 }
 
+// A map entry, a nested message of two fields each written when not the
+// default: the key at field 1, the value at field 2. The entry's length goes
+// on the tape, and so does a message value's, zero when none of its fields is
+// written: such a value equals its default and is left out. (An empty message
+// records no lengths of its own, so nothing on the tape is skipped with it.)
+template <class K, class V>
+struct MapEntryCodec {
+  static constexpr uint32_t kKey = make_key(1, ValueCodec<K>::wire);
+  static constexpr uint32_t kValue = make_key(2, ValueCodec<V>::wire);
+
+  // The entry with its length prefix.
+  static size_t len(const K& k, const V& v, LengthTape& t) {
+    const size_t slot = t.reserve();
+    size_t n = ValueCodec<K>::is_default(k) ? 0 : 1 + ValueCodec<K>::len(k);
+    if constexpr (Message<V>) {
+      const size_t value_slot = t.reserve();
+      const size_t body = encoded_len(v, t);
+      t.set(value_slot, body);
+      if (body != 0) n += 1 + varint_len(body) + body;
+    } else if (!ValueCodec<V>::is_default(v)) {
+      n += 1 + ValueCodec<V>::len(v);
+    }
+    t.set(slot, n);
+    return varint_len(n) + n;
+  }
+  static void write(const K& k, const V& v, Writer& w) {
+    w.put_varint(w.next_length());
+    if (!ValueCodec<K>::is_default(k)) {
+      w.put_byte(kKey);
+      ValueCodec<K>::write(k, w);
+    }
+    if constexpr (Message<V>) {
+      const size_t body = w.next_length();
+      if (body == 0) return;
+      w.put_byte(kValue);
+      w.put_varint(body);
+      encode_fields(v, w);
+    } else if (!ValueCodec<V>::is_default(v)) {
+      w.put_byte(kValue);
+      ValueCodec<V>::write(v, w);
+    }
+  }
+};
+
 // ---- field kinds: how a member of a given shape is read and written ------
 
 template <class T>
 struct PlainFieldCodec {  // plain: written when not the default
-  static DecodeStatus decode(T& v, WireType wt, Reader& r, int budget) {
+  // Message fields always have presence (std::optional): only a map value is
+  // a message tested against its default.
+  static_assert(!Message<T>);
+  [[gnu::always_inline]] static DecodeStatus decode(T& v, WireType wt, Reader& r, int budget) {
     return decode_checked(v, wt, r, budget);
   }
   template <uint32_t Key>
-  static size_t len(const T& v) {
+  static size_t len(const T& v, LengthTape&) {
     return ValueCodec<T>::is_default(v) ? 0 : varint_len(Key) + ValueCodec<T>::len(v);
   }
   template <uint32_t Key>
@@ -185,8 +240,8 @@ struct FieldCodec<std::optional<T>> {  // presence: written whenever present
     return ValueCodec<T>::decode(*v, r, budget);
   }
   template <uint32_t Key>
-  static size_t len(const std::optional<T>& v) {
-    return v ? varint_len(Key) + ValueCodec<T>::len(*v) : 0;
+  static size_t len(const std::optional<T>& v, LengthTape& t) {
+    return v ? varint_len(Key) + value_len(*v, t) : 0;
   }
   template <uint32_t Key>
   static void write(const std::optional<T>& v, Writer& w) {
@@ -207,9 +262,9 @@ struct FieldCodec<std::vector<T>> {  // repeated: one occurrence per element
     return ValueCodec<T>::decode(v.back(), r, budget);
   }
   template <uint32_t Key>
-  static size_t len(const std::vector<T>& v) {
+  static size_t len(const std::vector<T>& v, LengthTape& t) {
     size_t n = 0;
-    for (const T& e : v) n += varint_len(Key) + ValueCodec<T>::len(e);
+    for (const T& e : v) n += varint_len(Key) + value_len(e, t);
     return n;
   }
   template <uint32_t Key>
@@ -228,8 +283,7 @@ template <class V>
 struct FieldCodec<std::map<Text, V, std::less<>>> {
   using Map = std::map<Text, V, std::less<>>;
   static constexpr WireType wire = WireType::LengthDelimited;
-  static constexpr uint32_t kKey = make_key(1, WireType::LengthDelimited);
-  static constexpr uint32_t kValue = make_key(2, ValueCodec<V>::wire);
+  using Entry = MapEntryCodec<Text, V>;
 
   static DecodeStatus decode(Map& m, WireType, Reader& r, int budget) {
     size_t n;
@@ -254,34 +308,17 @@ struct FieldCodec<std::map<Text, V, std::less<>>> {
     m.insert_or_assign(std::move(key), std::move(value));
     return {};
   }
-  static size_t entry_len(const Text& k, const V& v) {
-    size_t n = 0;
-    if (!k.empty()) n += 1 + ValueCodec<Text>::len(k);
-    if (!ValueCodec<V>::is_default(v)) n += 1 + ValueCodec<V>::len(v);
-    return n;
-  }
   template <uint32_t Key>
-  static size_t len(const Map& m) {
+  static size_t len(const Map& m, LengthTape& t) {
     size_t n = 0;
-    for (const auto& [k, v] : m) {
-      const size_t e = entry_len(k, v);
-      n += varint_len(Key) + varint_len(e) + e;
-    }
+    for (const auto& [k, v] : m) n += varint_len(Key) + Entry::len(k, v, t);
     return n;
   }
   template <uint32_t Key>
   static void write(const Map& m, Writer& w) {
     for (const auto& [k, v] : m) {
       w.put_varint(Key);
-      w.put_varint(entry_len(k, v));
-      if (!k.empty()) {
-        w.put_byte(kKey);
-        ValueCodec<Text>::write(k, w);
-      }
-      if (!ValueCodec<V>::is_default(v)) {
-        w.put_byte(kValue);
-        ValueCodec<V>::write(v, w);
-      }
+      Entry::write(k, v, w);
     }
   }
 };
@@ -315,7 +352,7 @@ struct Field {
     }
     return Codec::decode(m.*member, wt, r, budget);
   }
-  size_t len(const M& m) const { return Codec::template len<key>(m.*member); }
+  size_t len(const M& m, LengthTape& t) const { return Codec::template len<key>(m.*member, t); }
   void encode(const M& m, Writer& w) const { Codec::template write<key>(m.*member, w); }
 };
 
@@ -341,9 +378,9 @@ struct OneofField {
     if (v.index() != I) v.template emplace<I>();
     return ValueCodec<T>::decode(*std::get_if<I>(&v), r, budget);
   }
-  size_t len(const M& m) const {
+  size_t len(const M& m, LengthTape& t) const {
     const T* v = std::get_if<I>(&(m.*member));
-    return v ? varint_len(key) + ValueCodec<T>::len(*v) : 0;
+    return v ? varint_len(key) + value_len(*v, t) : 0;
   }
   void encode(const M& m, Writer& w) const {
     const T* v = std::get_if<I>(&(m.*member));
@@ -412,10 +449,11 @@ DecodeStatus merge_fields(Reader& r, M& m, const uint8_t* end, int budget) {
   return {};
 }
 
-// Length of the message's body, without its own key and length prefix.
+// Length of the message's body, without its own key and length prefix; the
+// lengths of the messages inside it go on the tape.
 template <class M>
-size_t encoded_len(const M& m) {
-  return std::apply([&](const auto&... f) { return (size_t{0} + ... + f.len(m)); },
+size_t encoded_len(const M& m, LengthTape& t) {
+  return std::apply([&](const auto&... f) { return (size_t{0} + ... + f.len(m, t)); },
                     Schema<M>::fields);
 }
 
@@ -438,19 +476,21 @@ DecodeResult decode_message(std::span<const uint8_t> in, M& m) {
   return decode_message(in.data(), in.size(), m);
 }
 
-// Encodes a whole message into a buffer of exactly its length, written once.
+// Encodes a whole message into a buffer of exactly its length, written once:
+// one length pass measures every message inside, then the write pass.
 // `Buf` is a contiguous byte container made from its size: Bytes, std::string
 // or the buffer handed to the host.
 template <class Buf = Bytes, class M>
 Buf encode_message(const M& m) {
-  const size_t n = encoded_len(m);
+  LengthTape tape;
+  const size_t n = encoded_len(m, tape);
   Buf out = [n] {
     if constexpr (std::is_constructible_v<Buf, size_t, char>) return Buf(n, '\0');
     else return Buf(n);
   }();
-  Writer w(reinterpret_cast<uint8_t*>(out.data()), n);
+  Writer w(reinterpret_cast<uint8_t*>(out.data()), n, tape);
   encode_fields(m, w);
-  assert(w.left() == 0);
+  assert(w.left() == 0 && w.all_lengths_read());
   return out;
 }
 

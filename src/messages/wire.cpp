@@ -131,31 +131,36 @@ DecodeStatus wrong_wire_type(WireType got, WireType expected) {
   return DecodeStatus::fail(std::move(s));
 }
 
-bool is_valid_utf8(const uint8_t* s, size_t n) {
-  size_t i = 0;
-  while (i < n) {
-    // Runs of ASCII, eight bytes at a time; the last eight bytes of the text
-    // settle an ASCII tail shorter than that.
-    uint64_t chunk;
-    if (i + 8 <= n) {
-      std::memcpy(&chunk, s + i, 8);
-      if ((chunk & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
-    } else if (n >= 8) {
-      std::memcpy(&chunk, s + n - 8, 8);
-      if ((chunk & 0x8080808080808080ull) == 0) return true;
-    }
+namespace {
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Whether the eight bytes of `w`, starting at a character boundary, are ASCII
+// and whole two-byte characters only, a last lead byte aside (its
+// continuation is in the next word). Sets `step` to the bytes settled: 8, or
+// 7 when the last byte is such a lead.
+bool two_byte_word(uint64_t w, size_t& step) {
+  const uint64_t high = w & kHighBits;
+  const uint64_t bit6 = (w << 1) & kHighBits;
+  const uint64_t bit5 = (w << 2) & kHighBits;
+  const uint64_t lead = high & bit6 & ~bit5;  // 110xxxxx
+  const uint64_t cont = high & ~bit6;         // 10xxxxxx
+  // Leads of three or four bytes, and the overlong leads C0 and C1 (no bit
+  // of 0x1E set), are left to the character-by-character check.
+  const uint64_t not_overlong = ((w & 0x1E1E1E1E1E1E1E1Eull) + 0x7F7F7F7F7F7F7F7Full) & kHighBits;
+  if ((high & bit6 & bit5) != 0 || (lead & ~not_overlong) != 0) return false;
+  // Every lead is followed by exactly one continuation byte.
+  if ((lead << 8) != cont) return false;
+  step = lead >> 63 ? 7 : 8;
+  return true;
+}
+
+// Checks the characters from `i` on until at least `stop` (at most `n`) and
+// leaves `i` at the character boundary reached.
+bool check_chars(const uint8_t* s, size_t n, size_t& i, size_t stop) {
+  while (i < stop) {
     if (s[i] < 0x80) {
       ++i;
-      continue;
-    }
-    // Two-byte characters (all of Cyrillic) come in runs: settle the run
-    // before looking for ASCII again.
-    if (s[i] >= 0xC2 && s[i] <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-      i += 2;
-      while (i + 1 < n && s[i] >= 0xC2 && s[i] <= 0xDF && (s[i + 1] & 0xC0) == 0x80) i += 2;
       continue;
     }
     const Utf8Step step = utf8_step(s + i, n - i);
@@ -163,6 +168,44 @@ bool is_valid_utf8(const uint8_t* s, size_t n) {
     i += step.length;
   }
   return true;
+}
+
+}  // namespace
+
+bool is_valid_utf8_full(const uint8_t* s, size_t n) {
+  // Eight bytes at a time while they are ASCII and two-byte characters (all
+  // of Cyrillic); a word with anything else is checked one character at a time.
+  size_t i = 0;
+  while (i + 8 <= n) {
+    const uint64_t w = load_le64(s + i);
+    size_t step;
+    if ((w & kHighBits) == 0) {
+      i += 8;
+    } else if (two_byte_word(w, step)) {
+      i += step;
+    } else if (!check_chars(s, n, i, i + 8)) {
+      return false;
+    }
+  }
+  // A tail shorter than a word is read with the bytes before it, which are
+  // shifted out: zeros (ASCII) take their place at the top.
+  if (i < n && n >= 8) {
+    const uint64_t tail = load_le64(s + n - 8) >> (8 * (8 - (n - i)));
+    size_t step;
+    if ((tail & kHighBits) == 0 || two_byte_word(tail, step)) return true;
+  }
+  return check_chars(s, n, i, n);
+}
+
+void LengthTape::grow() {
+  // Four times the room: a big response moves out of the inline slots in one
+  // or two steps.
+  const size_t cap = cap_ * 4;
+  auto bigger = std::make_unique_for_overwrite<size_t[]>(cap);
+  std::memcpy(bigger.get(), data_, size_ * sizeof(size_t));
+  heap_ = std::move(bigger);
+  data_ = heap_.get();
+  cap_ = cap;
 }
 
 namespace {

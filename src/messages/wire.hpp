@@ -3,6 +3,7 @@
 // exact-size output cursor the encoders write into.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -90,34 +91,45 @@ struct Reader {
   size_t remaining() const { return static_cast<size_t>(end - p); }
 };
 
+// The readers below take the common case inline: a varint of up to eight
+// bytes, a key or length prefix of one or two. Everything else (longer
+// values, the very end of the input, every failure) goes to the out-of-line
+// `_slow` reader, which is the full rule.
 DecodeStatus read_varint_slow(Reader& r, uint64_t& out);
 
-// With ten bytes at hand no step needs a bounds check: varints of up to five
-// bytes are read inline, longer ones and those near the end out of line.
-inline DecodeStatus read_varint(Reader& r, uint64_t& out) {
-  if (r.remaining() >= 10) {
-    const uint8_t* p = r.p;
-    uint64_t v = p[0];
-    if (v < 0x80) {
+// Reads the eight bytes at `p` as one little-endian word.
+inline uint64_t load_le64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// With eight bytes at hand, a varint of up to eight bytes is read from one
+// word: the first byte with its top bit clear ends it, and the 7-bit groups
+// below it are packed together pairwise, then by fours, then by eights.
+[[gnu::always_inline]] inline DecodeStatus read_varint(Reader& r, uint64_t& out) {
+  const uint8_t* p = r.p;
+  if (r.remaining() >= 8) [[likely]] {
+    uint64_t w = load_le64(p);
+    if ((w & 0x80) == 0) {
+      out = w & 0x7F;
       r.p = p + 1;
-      out = v;
       return {};
     }
-    v -= 0x80;
-    for (int i = 1; i < 5; ++i) {
-      const uint64_t b = p[i];
-      v += b << (7 * i);
-      if (b < 0x80) {
-        r.p = p + i + 1;
-        out = v;
-        return {};
-      }
-      v -= uint64_t{0x80} << (7 * i);
+    const uint64_t stops = ~w & 0x8080808080808080ull;
+    if (stops != 0) {
+      w &= (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7Full;
+      w = (w & 0x007F007F007F007Full) | ((w & 0x7F007F007F007F00ull) >> 1);
+      w = (w & 0x00003FFF00003FFFull) | ((w & 0x3FFF00003FFF0000ull) >> 2);
+      w = (w & 0x000000000FFFFFFFull) | ((w & 0x0FFFFFFF00000000ull) >> 4);
+      out = w;
+      r.p = p + (std::countr_zero(stops) >> 3) + 1;
+      return {};
     }
-    return read_varint_slow(r, out);
-  }
-  if (r.p < r.end && *r.p < 0x80) {
-    out = *r.p++;
+  } else if (p != r.end && p[0] < 0x80) {
+    out = p[0];
+    r.p = p + 1;
     return {};
   }
   return read_varint_slow(r, out);
@@ -126,14 +138,21 @@ inline DecodeStatus read_varint(Reader& r, uint64_t& out) {
 // Reads a key: fails on a value above 2^32 - 1, then on wire type 6 or 7, then on field number 0.
 DecodeStatus read_key_slow(Reader& r, uint32_t& number, WireType& wt);
 
-// Keys of fields 1 to 15 take one byte; they are read inline.
-inline DecodeStatus read_key(Reader& r, uint32_t& number, WireType& wt) {
-  if (r.p < r.end) {
-    const uint8_t b = *r.p;
-    if (b < 0x80 && (b & 7) <= 5 && (b >> 3) != 0) {
-      ++r.p;
-      number = b >> 3;
-      wt = static_cast<WireType>(b & 7);
+// Keys of fields 1 to 2047 take one or two bytes: those are read inline.
+[[gnu::always_inline]] inline DecodeStatus read_key(Reader& r, uint32_t& number, WireType& wt) {
+  const uint8_t* p = r.p;
+  if (r.remaining() >= 2) [[likely]] {
+    uint32_t k = p[0];
+    size_t n = 1;
+    if (k >= 0x80) {
+      if (p[1] >= 0x80) return read_key_slow(r, number, wt);
+      k += (uint32_t{p[1]} << 7) - 0x80;
+      n = 2;
+    }
+    if ((k & 7) <= 5 && k >= 8) {
+      number = k >> 3;
+      wt = static_cast<WireType>(k & 7);
+      r.p = p + n;
       return {};
     }
   }
@@ -143,10 +162,22 @@ inline DecodeStatus read_key(Reader& r, uint32_t& number, WireType& wt) {
 // Reads a length prefix that must fit in the bytes left.
 DecodeStatus read_length_slow(Reader& r, size_t& len);
 
-inline DecodeStatus read_length(Reader& r, size_t& len) {
-  if (r.p < r.end && *r.p < 0x80 && *r.p < r.remaining()) {
-    len = *r.p++;
-    return {};
+[[gnu::always_inline]] inline DecodeStatus read_length(Reader& r, size_t& len) {
+  const uint8_t* p = r.p;
+  const size_t left = r.remaining();
+  if (left >= 2) [[likely]] {
+    size_t v = p[0];
+    size_t n = 1;
+    if (v >= 0x80) {
+      if (p[1] >= 0x80) return read_length_slow(r, len);
+      v += (size_t{p[1]} << 7) - 0x80;
+      n = 2;
+    }
+    if (v <= left - n) {
+      len = v;
+      r.p = p + n;
+      return {};
+    }
   }
   return read_length_slow(r, len);
 }
@@ -157,7 +188,34 @@ DecodeStatus skip_field(Reader& r, WireType wt, uint32_t number, int budget);
 
 DecodeStatus wrong_wire_type(WireType got, WireType expected);
 
-bool is_valid_utf8(const uint8_t* s, size_t n);
+// The full UTF-8 check of a text of any length.
+bool is_valid_utf8_full(const uint8_t* s, size_t n);
+
+// Whether the `n` bytes at `s` are well-formed UTF-8. Texts of up to sixteen
+// bytes that are all ASCII are settled inline by two overlapping loads that
+// cover the text and nothing past it; any other text takes the full check.
+[[gnu::always_inline]] inline bool is_valid_utf8(const uint8_t* s, size_t n) {
+  if (n <= 16) {
+    uint64_t bits;
+    if (n >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, s, 8);
+      std::memcpy(&b, s + n - 8, 8);
+      bits = a | b;
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, s, 4);
+      std::memcpy(&b, s + n - 4, 4);
+      bits = a | b;
+    } else if (n != 0) {
+      bits = s[0] | s[n / 2] | s[n - 1];
+    } else {
+      return true;
+    }
+    if ((bits & 0x8080808080808080ull) == 0) return true;
+  }
+  return is_valid_utf8_full(s, n);
+}
 
 // How many times `key` occurs from `p` to `end`, counting the occurrence whose
 // value starts at `p` (a length-delimited one) as the first. Only a hint for
@@ -166,40 +224,109 @@ bool is_valid_utf8(const uint8_t* s, size_t n);
 size_t count_occurrences(const uint8_t* p, const uint8_t* end, uint32_t key);
 
 constexpr size_t varint_len(uint64_t v) {
-  size_t n = 1;
-  while (v >= 0x80) {
-    v >>= 7;
-    ++n;
-  }
-  return n;
+  // Seven bits a byte: the bit width rounded up to sevens, without a division.
+  return (static_cast<size_t>(std::bit_width(v | 1)) * 9 + 64) / 64;
 }
 
-// Output cursor into a buffer already sized by the length functions.
+// The body lengths of the nested messages of one message being encoded, each
+// measured once. The length pass records them in the order the write pass
+// writes their prefixes: a message's own length before the lengths of the
+// messages inside it. The usual response fits in the inline slots; a big one
+// moves to the heap.
+class LengthTape {
+ public:
+  LengthTape() = default;
+  LengthTape(const LengthTape&) = delete;
+  LengthTape& operator=(const LengthTape&) = delete;
+
+  // The slot of the next message; its length is set once it is measured.
+  size_t reserve() {
+    if (size_ == cap_) [[unlikely]] grow();
+    return size_++;
+  }
+  void set(size_t slot, size_t len) { data_[slot] = len; }
+  // The lengths recorded, for the write pass to read in order.
+  const size_t* begin() const { return data_; }
+  const size_t* end() const { return data_ + size_; }
+
+ private:
+  static constexpr size_t kInline = 128;
+  void grow();
+
+  size_t* data_ = inline_;
+  size_t size_ = 0;
+  size_t cap_ = kInline;
+  std::unique_ptr<size_t[]> heap_;
+  size_t inline_[kInline];
+};
+
+// Output cursor into a buffer already sized by the length functions; the
+// lengths of nested messages come from the tape of that same length pass.
 class Writer {
  public:
-  Writer(uint8_t* begin, size_t size) : p_(begin), end_(begin + size) {}
+  Writer(uint8_t* begin, size_t size, const LengthTape& tape)
+      : p_(begin), end_(begin + size), length_(tape.begin()), lengths_end_(tape.end()) {}
 
   void put_byte(uint8_t b) {
     assert(p_ < end_);
     *p_++ = b;
   }
+  // The cursor is copied to a local for each write: a byte stored through it
+  // could otherwise be taken for a change of the cursor itself.
   void put_varint(uint64_t v) {
+    assert(left() >= varint_len(v));
+    uint8_t* p = p_;
     while (v >= 0x80) {
-      put_byte(static_cast<uint8_t>(v | 0x80));
+      *p++ = static_cast<uint8_t>(v | 0x80);
       v >>= 7;
     }
-    put_byte(static_cast<uint8_t>(v));
+    *p++ = static_cast<uint8_t>(v);
+    p_ = p;
   }
+  // Short texts are copied inline with two overlapping moves.
   void put_bytes(const void* data, size_t n) {
-    assert(static_cast<size_t>(end_ - p_) >= n);
-    if (n != 0) std::memcpy(p_, data, n);
-    p_ += n;
+    assert(left() >= n);
+    uint8_t* p = p_;
+    const auto* s = static_cast<const uint8_t*>(data);
+    if (n <= 16) {
+      if (n >= 8) {
+        copy_pair<uint64_t>(p, s, n);
+      } else if (n >= 4) {
+        copy_pair<uint32_t>(p, s, n);
+      } else if (n != 0) {
+        p[0] = s[0];
+        p[n / 2] = s[n / 2];
+        p[n - 1] = s[n - 1];
+      }
+    } else {
+      std::memcpy(p, s, n);
+    }
+    p_ = p + n;
+  }
+  // The body length of the nested message written next.
+  size_t next_length() {
+    assert(length_ < lengths_end_);
+    return *length_++;
   }
   size_t left() const { return static_cast<size_t>(end_ - p_); }
+  bool all_lengths_read() const { return length_ == lengths_end_; }
 
  private:
+  // Copies the `n` bytes, at least sizeof(W) and at most twice that, as the
+  // first and the last W of them.
+  template <class W>
+  static void copy_pair(uint8_t* p, const uint8_t* s, size_t n) {
+    W a, b;
+    std::memcpy(&a, s, sizeof(W));
+    std::memcpy(&b, s + n - sizeof(W), sizeof(W));
+    std::memcpy(p, &a, sizeof(W));
+    std::memcpy(p + n - sizeof(W), &b, sizeof(W));
+  }
+
   uint8_t* p_;
   uint8_t* end_;
+  const size_t* length_;
+  const size_t* lengths_end_;
 };
 
 }  // namespace qel::messages

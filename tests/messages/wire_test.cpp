@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "common/utf8.hpp"
 #include "messages/schema.hpp"
 #include "messages/shared.hpp"
 #include "support/codec.hpp"
@@ -76,6 +79,22 @@ TEST(WireEncode, Maps) {
   Probe p;
   p.change["BYN"] = 250;
   EXPECT_EQ(encode(p), bytes({0xAA, 0x01, 0x08, 0x0A, 0x03, 0x42, 0x59, 0x4E, 0x10, 0xFA, 0x01}));
+}
+
+// Map values equal to their default are left out between others, and the
+// messages after them still get their own lengths.
+TEST(WireEncode, DefaultMapValuesAmongOthersKeepLaterLengths) {
+  Probe p;
+  p.context = Context{};
+  p.context->shift_ctx = ShiftContext{};
+  p.context->shift_ctx->attrs = {{"A", {}}, {"B", {1, 0}}, {"C", {}}};
+  p.context->shift_ctx->closed_at = Timestamp{2, 0};
+  p.header = Header{};
+  p.header->at = Timestamp{0, 3};
+  const ByteVec attrs = cat({lfield(3, sfield(1, "A")), lfield(3, cat({sfield(1, "B"), lfield(2, vfield(1, 1))})),
+                             lfield(3, sfield(1, "C"))});
+  EXPECT_EQ(encode(p), cat({lfield(1, lfield(3, cat({lfield(2, vfield(1, 2)), attrs}))),
+                            lfield(2, lfield(3, vfield(2, 3)))}));
 }
 
 TEST(WireDecode, MergesRepeatedMessagesAndReplacesMapValues) {
@@ -206,6 +225,113 @@ TEST(Utf8, ValidatesScalarValues) {
   EXPECT_TRUE(ok({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xD0, 0x90, 'k'}));
   EXPECT_FALSE(ok({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x80}));
   EXPECT_FALSE(ok({0xD0, 0x90, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xD0}));
+}
+
+// Texts of up to sixteen bytes are settled inline: every length, with a stray
+// continuation byte, a two-byte character or a cut one at each position, each
+// text in a buffer of exactly its size.
+TEST(Utf8, ShortTextsOfEveryLengthWithAHighByteAtEachPosition) {
+  for (size_t n = 0; n <= 18; ++n) {
+    const ByteVec ascii(n, 'a');
+    EXPECT_TRUE(is_valid_utf8(ascii.data(), n)) << n;
+    for (size_t i = 0; i < n; ++i) {
+      ByteVec t = ascii;
+      t[i] = 0x7F;
+      EXPECT_TRUE(is_valid_utf8(t.data(), n)) << n << " DEL at " << i;
+      t[i] = 0x80;
+      EXPECT_FALSE(is_valid_utf8(t.data(), n)) << n << " stray at " << i;
+      t[i] = 0xD0;  // the lead of a two-byte character: cut at the end, else completed
+      if (i + 1 < n) t[i + 1] = 0x96;
+      EXPECT_EQ(is_valid_utf8(t.data(), n), i + 1 < n) << n << " two-byte at " << i;
+    }
+  }
+}
+
+// The word-at-a-time checks agree with reading one character at a time, on
+// texts pieced together from ASCII, characters of two to four bytes and
+// ill-formed sequences, at every alignment to the words.
+TEST(Utf8, AgreesWithTheCharacterByCharacterRule) {
+  const std::vector<ByteVec> pieces = {
+      bytes({'a'}),       bytes({' '}),        bytes({0xD0, 0x96}),       bytes({0xC2, 0x80}),
+      bytes({0xDF, 0xBF}), bytes({0xE2, 0x82, 0xAC}), bytes({0xF0, 0x9F, 0x98, 0x80}), bytes({0x80}),
+      bytes({0xC0, 0x80}), bytes({0xC1, 0xBF}), bytes({0xED, 0xA0, 0x80}), bytes({0xD0}),
+      bytes({0xF8}),      bytes({0xD0, 0x96, 0x96})};
+  const auto by_characters = [](const ByteVec& t) {
+    for (size_t i = 0; i < t.size();) {
+      const Utf8Step step = utf8_step(t.data() + i, t.size() - i);
+      if (step.status != Utf8Step::Ok) return false;
+      i += step.length;
+    }
+    return true;
+  };
+  std::mt19937 rng(7);
+  size_t valid = 0;
+  for (int round = 0; round < 20'000; ++round) {
+    ByteVec t;
+    const size_t count = rng() % 24;
+    // Mostly well-formed texts, so that the ill-formed piece falls anywhere in a long one.
+    const bool one_bad = rng() % 2 == 0;
+    for (size_t k = 0; k < count; ++k) {
+      const size_t pick = (one_bad && k + 1 == count) ? rng() % pieces.size() : rng() % 7;
+      t.insert(t.end(), pieces[pick].begin(), pieces[pick].end());
+    }
+    const bool expected = by_characters(t);
+    valid += expected;
+    ASSERT_EQ(is_valid_utf8(t.data(), t.size()), expected) << round;
+  }
+  EXPECT_GT(valid, 5'000u);
+  EXPECT_LT(valid, 18'000u);
+}
+
+// Keys of one, two and three bytes, and length prefixes that just fit or
+// overrun by one byte, with bytes to spare after them and at the very end.
+TEST(Wire, KeysAndLengthsNearAndFarFromTheEnd) {
+  for (uint32_t number : {1u, 15u, 16u, 2047u, 2048u, (1u << 29) - 1}) {
+    for (uint32_t wt = 0; wt <= 5; ++wt) {
+      const ByteVec alone = key(number, wt);
+      const ByteVec padded = cat({alone, ByteVec(10, 0)});
+      for (const ByteVec* in : {&alone, &padded}) {
+        Reader r{in->data(), in->data() + in->size()};
+        uint32_t got = 0;
+        WireType got_wt{};
+        ASSERT_TRUE(DecodeResult(read_key(r, got, got_wt)).ok()) << number;
+        EXPECT_EQ(got, number);
+        EXPECT_EQ(got_wt, static_cast<WireType>(wt)) << number;
+        EXPECT_EQ(r.p, in->data() + alone.size()) << number;
+      }
+    }
+  }
+  const std::vector<std::pair<ByteVec, std::string>> bad_keys = {
+      {bytes({0x86, 0x01, 0x00}), "invalid wire type value: 6"},
+      {bytes({0xFF, 0x7F, 0x00}), "invalid wire type value: 7"},
+      {bytes({0x80, 0x00, 0x00}), "invalid tag value: 0"},
+      {bytes({0x80}), "invalid varint"},
+  };
+  for (const auto& [in, description] : bad_keys) {
+    Reader r{in.data(), in.data() + in.size()};
+    uint32_t number;
+    WireType wt;
+    DecodeResult res(read_key(r, number, wt));
+    ASSERT_FALSE(res.ok()) << description;
+    EXPECT_EQ(res.error().description, description);
+  }
+  for (size_t len : {size_t{0}, size_t{1}, size_t{127}, size_t{128}, size_t{300}, size_t{16383}, size_t{16384}}) {
+    for (size_t body : {len, len + 5, len - 1}) {
+      if (body > len + 5) continue;  // no body one short of an empty value
+      const ByteVec in = cat({test::varint(len), ByteVec(body, 'x')});
+      Reader r{in.data(), in.data() + in.size()};
+      size_t got = 0;
+      DecodeResult res(read_length(r, got));
+      if (body < len) {
+        ASSERT_FALSE(res.ok()) << len;
+        EXPECT_EQ(res.error().description, "buffer underflow") << len;
+      } else {
+        ASSERT_TRUE(res.ok()) << len;
+        EXPECT_EQ(got, len);
+        EXPECT_EQ(r.p, in.data() + in.size() - body);
+      }
+    }
+  }
 }
 
 // Every length of varint reads the same with ten bytes at hand and at the very

@@ -72,6 +72,30 @@ TEST(ReferenceCodec, ResponsesParseWithTheReference) {
   EXPECT_EQ(deterministic(pb), ours(r));
 }
 
+// A request with long texts and hundreds of map entries: nested lengths that
+// take two and three bytes, and more nested messages than fit the encoder's
+// inline room for their lengths. It comes out as the reference wrote it.
+TEST(ReferenceCodec, BigRequestEncodesAsTheReference) {
+  qelcore::DepositRequest pb;
+  auto* shift = pb.mutable_context()->mutable_shift_ctx();
+  for (int i = 0; i < 400; ++i) {
+    auto& a = (*shift->mutable_attrs())[std::to_string(10'000 + i)];
+    a.set_cash_in(i + 1);
+    a.set_income(-i);
+  }
+  shift->mutable_closed_at()->set_seconds(7);
+  pb.mutable_context()->set_tax_number(9);
+  auto* h = pb.mutable_doc()->mutable_header();
+  std::string cashier(300, 'x');
+  cashier += "Иванова";
+  h->set_cashier(cashier);
+  h->mutable_at()->set_nanos(1);
+  h->set_cashier_id(std::string(20'000, 'y'));
+  pb.mutable_attrs()->mutable_cash()->set_sum(1);
+  const std::string bytes = deterministic(pb);
+  EXPECT_EQ(ours(decode<DepositRequest>(bytes)), bytes);
+}
+
 TEST(ReferenceCodec, ContextDecodesAsTheReferenceBuiltIt) {
   qelcore::DepositRequest pb;
   auto* ctx = pb.mutable_context();
