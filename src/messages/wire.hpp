@@ -250,7 +250,7 @@ class LengthTape {
   const size_t* end() const { return data_ + size_; }
 
  private:
-  static constexpr size_t kInline = 128;
+  static constexpr size_t kInline = 512;  // 4 KiB: a receipt of about a hundred lines
   void grow();
 
   size_t* data_ = inline_;
