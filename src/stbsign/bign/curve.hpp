@@ -33,7 +33,7 @@ const U256& two_pow_128();
 [[nodiscard]] AffinePoint bign_base_point();
 
 // Window width of the base-point tables: 2^(w-2) odd multiples each.
-inline constexpr unsigned kBaseWindow = 8;
+inline constexpr unsigned kBaseWindow = 12;
 inline constexpr std::size_t kBaseTableSize = std::size_t{1} << (kBaseWindow - 2);
 
 // Odd multiples of G (lo) and of 2^128 G (hi), so that a scalar k = k_lo + 2^128 k_hi

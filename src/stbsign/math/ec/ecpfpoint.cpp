@@ -1,5 +1,6 @@
 #include "stbsign/math/ec/ecpfpoint.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -230,7 +231,8 @@ bool is_minus_three(const PFElem& a) { return a == pfelem_new(std::int64_t{-3});
 // Every nonzero digit is odd and below 2^(w-1) in magnitude. Runs of zeros are
 // skipped a limb's trailing zeros at a time.
 constexpr std::size_t kMaxDigits = 258;
-std::size_t wnaf(const U256& k, unsigned w, std::array<std::int8_t, kMaxDigits>& out) {
+using Digit = std::int16_t;  // windows up to 16 bits
+std::size_t wnaf(const U256& k, unsigned w, std::array<Digit, kMaxDigits>& out) {
   std::array<std::uint64_t, 5> v{k.limb[0], k.limb[1], k.limb[2], k.limb[3], 0};
   auto is_zero = [&] { return (v[0] | v[1] | v[2] | v[3] | v[4]) == 0; };
   auto shift_right = [&](unsigned s) {  // 0 < s < 64
@@ -267,7 +269,7 @@ std::size_t wnaf(const U256& k, unsigned w, std::array<std::int8_t, kMaxDigits>&
         if (c == 0) break;
       }
     }
-    out[n++] = static_cast<std::int8_t>(d);
+    out[n++] = static_cast<Digit>(d);
     shift_right(1);
   }
   return n;
@@ -297,9 +299,9 @@ ECPFPoint fast_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedT
     return plain_mul_sum(p, k, fixed);
   }
 
-  std::array<std::int8_t, kMaxDigits> dp;
+  std::array<Digit, kMaxDigits> dp;
   const std::size_t np = p_inf ? 0 : wnaf(k, kVarWindow, dp);
-  std::array<std::array<std::int8_t, kMaxDigits>, kMaxFixed> df;
+  std::array<std::array<Digit, kMaxDigits>, kMaxFixed> df;
   std::array<std::size_t, kMaxFixed> nf{};
   std::size_t len = np;
   for (std::size_t t = 0; t < fixed.size(); ++t) {
@@ -331,15 +333,32 @@ ECPFPoint fast_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedT
 
 void point_odd_multiples(const Curve& curve, const AffinePoint& p, std::span<AffinePoint> out) {
   if (out.empty()) return;
-  ECPFPoint base = point_new(curve, p.x, p.y);
-  const ECPFPoint twice_p = point_double(base);
-  ECPFPoint cur = base;
+  ECPFPoint cur = point_new(curve, p.x, p.y);
+  const ECPFPoint twice_p = point_double(cur);
   out[0] = p;
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    cur = point_add(cur, twice_p);
-    const auto a = point_affine(cur);
-    assert(a.has_value());
-    out[i] = *a;
+  // The Jacobian multiples go affine a batch at a time with one inversion per
+  // batch (Montgomery's trick): prefix[i] is the product of the batch's Z up
+  // to entry i. A batch bounds the stack the Z values take.
+  constexpr std::size_t kBatch = 64;
+  std::array<PFElem, kBatch> z, prefix;
+  for (std::size_t from = 1; from < out.size(); from += kBatch) {
+    const std::size_t n = std::min(kBatch, out.size() - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      cur = point_add(cur, twice_p);
+      out[from + i] = AffinePoint{cur.X, cur.Y};
+      z[i] = cur.Z;
+      prefix[i] = i == 0 ? z[0] : pfelem_mul(prefix[i - 1], z[i]);
+    }
+    const auto inv = pfelem_inverse(prefix[n - 1]);
+    assert(inv.has_value());  // a Z of 0 arises only from points off the curve
+    PFElem u = inv.value_or(PFElem{});  // 1 / (z[0] ... z[i]) for i from n - 1 down
+    for (std::size_t i = n; i-- > 0;) {
+      const PFElem zi = i == 0 ? u : pfelem_mul(u, prefix[i - 1]);
+      if (i > 0) u = pfelem_mul(u, z[i]);
+      const PFElem zi2 = pfelem_sqr(zi);
+      AffinePoint& e = out[from + i];
+      e = AffinePoint{pfelem_mul(e.x, zi2), pfelem_mul(e.y, pfelem_mul(zi2, zi))};
+    }
   }
 }
 
