@@ -99,6 +99,7 @@ bool point_on_curve(const Curve& curve, const PFElem& x, const PFElem& y) {
 namespace {
 
 using field_detail::add_lazy;
+using field_detail::halve_lazy;
 using field_detail::mul_small_lazy;
 using field_detail::sub_lazy;
 
@@ -120,72 +121,69 @@ constexpr std::size_t kMaxFixed = 4;
 // (x[i], y[i], z) of (2i + 1) P.
 struct SharedZTable {
   std::array<U256, kVarTable> x, y;
-  U256 zz, zzz2;  // z^2 and 2 z^3
+  U256 zz, zzz;  // z^2 and z^3
   U256 z;
 };
 
 template <class M>
 struct Fast {
-  // dbl-2001-b with Z3 = 2 Y Z: 4M + 4S, the small multiples in one pass each.
+  // dbl-2001-b scaled by 1/2 (Z3 = Y Z, so X3 and Y3 are a quarter and an
+  // eighth of the usual ones): 4M + 4S, with alpha / 2 the only small multiple.
   static Jac dbl(const Jac& p) {
     if (p.inf || lazy_is_zero(p.Y)) return Jac{};
     const U256 delta = M::sqr(p.Z);
     const U256 gamma = M::sqr(p.Y);
-    const U256 beta4 = mul_small_lazy(M::mul(p.X, gamma), 4);
-    const U256 alpha = mul_small_lazy(M::mul(sub_lazy(p.X, delta), add_lazy(p.X, delta)), 3);
-    const U256 x3 = sub_lazy(M::sqr(alpha), twice_lazy(beta4));
-    const U256 z3 = twice_lazy(M::mul(p.Y, p.Z));
-    const U256 y3 = sub_lazy(M::mul(alpha, sub_lazy(beta4, x3)), mul_small_lazy(M::sqr(gamma), 8));
-    return Jac{x3, y3, z3, false};
+    const U256 beta = M::mul(p.X, gamma);
+    const U256 alpha = halve_lazy(mul_small_lazy(M::mul(sub_lazy(p.X, delta), add_lazy(p.X, delta)), 3));
+    const U256 x3 = sub_lazy(M::sqr(alpha), twice_lazy(beta));
+    const U256 y3 = sub_lazy(M::mul(alpha, sub_lazy(beta, x3)), M::sqr(gamma));
+    return Jac{x3, y3, M::mul(p.Y, p.Z), false};
   }
 
-  // madd-2007-bl with Z3 = 2 Z1 H (7M + 3S), with the exceptional cases; the
-  // ratio Z3 / Z1 = 2H goes to `ratio` when asked for.
+  // Jacobian plus affine with Z3 = Z1 H (8M + 3S), with the exceptional
+  // cases; the ratio Z3 / Z1 = H goes to `ratio` when asked for.
   static Jac add_affine(const Jac& p, const U256& x2, const U256& y2, U256* ratio = nullptr) {
     if (p.inf) return Jac{x2, y2, u256_from_u64(1), false};
     const U256 z1z1 = M::sqr(p.Z);
     const U256 u2 = M::mul(x2, z1z1);
     const U256 s2 = M::mul(y2, M::mul(p.Z, z1z1));
     const U256 h = sub_lazy(u2, p.X);
-    const U256 rr = sub_lazy(s2, p.Y);
+    const U256 r = sub_lazy(s2, p.Y);
     if (lazy_is_zero(h)) {
       if (ratio != nullptr) *ratio = U256{};
-      if (lazy_is_zero(rr)) return dbl(p);
+      if (lazy_is_zero(r)) return dbl(p);
       return Jac{};
     }
-    const U256 h2 = twice_lazy(h);
-    const U256 i = M::sqr(h2);
-    const U256 j = M::mul(h, i);
-    const U256 r = twice_lazy(rr);
-    const U256 v = M::mul(p.X, i);
-    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), j), twice_lazy(v));
-    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), twice_lazy(M::mul(p.Y, j)));
-    if (ratio != nullptr) *ratio = h2;
-    return Jac{x3, y3, M::mul(p.Z, h2), false};
+    const U256 hh = M::sqr(h);
+    const U256 hhh = M::mul(h, hh);
+    const U256 v = M::mul(p.X, hh);
+    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), hhh), twice_lazy(v));
+    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), M::mul(p.Y, hhh));
+    if (ratio != nullptr) *ratio = h;
+    return Jac{x3, y3, M::mul(p.Z, h), false};
   }
 
-  // add-2007-bl for a second point (x2, y2, z) whose z is shared with a table
-  // (z^2 and 2 z^3 precomputed): 10M + 3S, with the exceptional cases.
+  // Jacobian plus a second point (x2, y2, z) whose z is shared with a table
+  // (z^2 and z^3 precomputed): 11M + 3S, with the exceptional cases.
   static Jac add_shared_z(const Jac& p, const U256& x2, const U256& y2, const SharedZTable& t) {
     if (p.inf) return Jac{x2, y2, t.z, false};
     const U256 z1z1 = M::sqr(p.Z);
     const U256 u1 = M::mul(p.X, t.zz);
     const U256 u2 = M::mul(x2, z1z1);
-    const U256 s1x2 = M::mul(p.Y, t.zzz2);  // 2 s1
+    const U256 s1 = M::mul(p.Y, t.zzz);
     const U256 s2 = M::mul(y2, M::mul(p.Z, z1z1));
     const U256 h = sub_lazy(u2, u1);
-    const U256 r = sub_lazy(twice_lazy(s2), s1x2);  // 2 (s2 - s1)
+    const U256 r = sub_lazy(s2, s1);
     if (lazy_is_zero(h)) {
       if (lazy_is_zero(r)) return dbl(p);
       return Jac{};
     }
-    const U256 h2 = twice_lazy(h);
-    const U256 i = M::sqr(h2);
-    const U256 j = M::mul(h, i);
-    const U256 v = M::mul(u1, i);
-    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), j), twice_lazy(v));
-    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), M::mul(s1x2, j));
-    return Jac{x3, y3, M::mul(M::mul(p.Z, t.z), h2), false};
+    const U256 hh = M::sqr(h);
+    const U256 hhh = M::mul(h, hh);
+    const U256 v = M::mul(u1, hh);
+    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), hhh), twice_lazy(v));
+    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), M::mul(s1, hhh));
+    return Jac{x3, y3, M::mul(M::mul(p.Z, t.z), h), false};
   }
 
   // The odd multiples P, 3P, 5P, ... with one shared Z. With D = 2P, on the
@@ -220,7 +218,7 @@ struct Fast {
     }
     t.z = M::mul(cur.Z, d.Z);
     t.zz = M::sqr(t.z);
-    t.zzz2 = twice_lazy(M::mul(t.zz, t.z));
+    t.zzz = M::mul(t.zz, t.z);
     return true;
   }
 };
