@@ -44,83 +44,81 @@ struct MulAdx {
     // the OF chain (adox), the high halves up the CF chain (adcx). The five
     // registers r0..r4 rotate over the running limbs; the three lowest final
     // limbs wait in s. Then the high half is folded in with 2^256 = 189.
-    std::uint64_t r0, r1, r2, r3, r4, lo, hi, z;
+    std::uint64_t r0, r1, r2, r3, r4, lo, hi, z, o0, o1;
     std::uint64_t s[3];
-    auto pa = reinterpret_cast<std::uintptr_t>(x.limb.data());
-    auto pb = reinterpret_cast<std::uintptr_t>(y.limb.data());
     __asm__(
         // row 0: t0..t4 in r0..r4
-        "movq 0(%[b]), %%rdx\n\t"
-        "mulxq 0(%[a]), %[r0], %[r1]\n\t"
-        "mulxq 8(%[a]), %[lo], %[r2]\n\t"
+        "movq %[b0], %%rdx\n\t"
+        "mulxq %[a0], %[r0], %[r1]\n\t"
+        "mulxq %[a1], %[lo], %[r2]\n\t"
         "addq %[lo], %[r1]\n\t"
-        "mulxq 16(%[a]), %[lo], %[r3]\n\t"
+        "mulxq %[a2], %[lo], %[r3]\n\t"
         "adcq %[lo], %[r2]\n\t"
-        "mulxq 24(%[a]), %[lo], %[r4]\n\t"
+        "mulxq %[a3], %[lo], %[r4]\n\t"
         "adcq %[lo], %[r3]\n\t"
         "adcq $0, %[r4]\n\t"
         "movq %[r0], %[s0]\n\t"
         // row 1: t1..t4 in r1..r4, t5 into r0
-        "movq 8(%[b]), %%rdx\n\t"
+        "movq %[b1], %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a0], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r1]\n\t"
         "adcxq %[hi], %[r2]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a1], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r2]\n\t"
         "adcxq %[hi], %[r3]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a2], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r3]\n\t"
         "adcxq %[hi], %[r4]\n\t"
-        "mulxq 24(%[a]), %[lo], %[r0]\n\t"
+        "mulxq %[a3], %[lo], %[r0]\n\t"
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[z], %[r0]\n\t"
         "adoxq %[z], %[r0]\n\t"
         "movq %[r1], %[s1]\n\t"
         // row 2: t2..t5 in r2, r3, r4, r0, t6 into r1
-        "movq 16(%[b]), %%rdx\n\t"
+        "movq %[b2], %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a0], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r2]\n\t"
         "adcxq %[hi], %[r3]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a1], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r3]\n\t"
         "adcxq %[hi], %[r4]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a2], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[hi], %[r0]\n\t"
-        "mulxq 24(%[a]), %[lo], %[r1]\n\t"
+        "mulxq %[a3], %[lo], %[r1]\n\t"
         "adoxq %[lo], %[r0]\n\t"
         "adcxq %[z], %[r1]\n\t"
         "adoxq %[z], %[r1]\n\t"
         "movq %[r2], %[s2]\n\t"
         // row 3: t3..t6 in r3, r4, r0, r1, t7 into r2
-        "movq 24(%[b]), %%rdx\n\t"
+        "movq %[b3], %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a0], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r3]\n\t"
         "adcxq %[hi], %[r4]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a1], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[hi], %[r0]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a2], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r0]\n\t"
         "adcxq %[hi], %[r1]\n\t"
-        "mulxq 24(%[a]), %[lo], %[r2]\n\t"
+        "mulxq %[a3], %[lo], %[r2]\n\t"
         "adoxq %[lo], %[r1]\n\t"
         "adcxq %[z], %[r2]\n\t"
         "adoxq %[z], %[r2]\n\t"
-        // fold: (t0, t1, t2, t3) in (a, b, r4, r3) plus 189 (t4, t5, t6, t7)
-        "movq %[s0], %[a]\n\t"
-        "movq %[s1], %[b]\n\t"
+        // fold: (t0, t1, t2, t3) in (o0, o1, r4, r3) plus 189 (t4, t5, t6, t7)
+        "movq %[s0], %[o0]\n\t"
+        "movq %[s1], %[o1]\n\t"
         "movl $189, %%edx\n\t"
         "xorl %k[z], %k[z]\n\t"
         "mulxq %[r4], %[lo], %[hi]\n\t"
         "movq %[s2], %[r4]\n\t"
-        "adcxq %[lo], %[a]\n\t"
-        "adoxq %[hi], %[b]\n\t"
+        "adcxq %[lo], %[o0]\n\t"
+        "adoxq %[hi], %[o1]\n\t"
         "mulxq %[r0], %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[b]\n\t"
+        "adcxq %[lo], %[o1]\n\t"
         "adoxq %[hi], %[r4]\n\t"
         "mulxq %[r1], %[lo], %[hi]\n\t"
         "adcxq %[lo], %[r4]\n\t"
@@ -131,45 +129,45 @@ struct MulAdx {
         "adcxq %[z], %[r0]\n\t"
         // the top limb (below 191) times 189, and 189 once more on a carry out
         "imulq $189, %[r0], %[r0]\n\t"
-        "addq %[r0], %[a]\n\t"
-        "adcq $0, %[b]\n\t"
+        "addq %[r0], %[o0]\n\t"
+        "adcq $0, %[o1]\n\t"
         "adcq $0, %[r4]\n\t"
         "adcq $0, %[r3]\n\t"
         "sbbq %[r0], %[r0]\n\t"
         "andq $189, %[r0]\n\t"
-        "addq %[r0], %[a]\n\t"
+        "addq %[r0], %[o0]\n\t"
         : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
-          [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), [a] "+&r"(pa), [b] "+&r"(pb),
+          [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), [o0] "=&r"(o0), [o1] "=&r"(o1),
           [s0] "=m"(s[0]), [s1] "=m"(s[1]), [s2] "=m"(s[2])
-        : "m"(x.limb), "m"(y.limb)
+        : [a0] "m"(x.limb[0]), [a1] "m"(x.limb[1]), [a2] "m"(x.limb[2]), [a3] "m"(x.limb[3]),
+          [b0] "m"(y.limb[0]), [b1] "m"(y.limb[1]), [b2] "m"(y.limb[2]), [b3] "m"(y.limb[3])
         : "rdx", "cc");
-    return U256{{pa, pb, r4, r3}};
+    return U256{{o0, o1, r4, r3}};
   }
 
   [[gnu::always_inline]] static U256 sqr(const U256& x) {
     // The six cross products once, doubled, plus the four squares; then the
     // same fold as mul.
-    std::uint64_t t1, t2, t3, t4, t5, t6, t7, lo, hi, z;
-    auto pa = reinterpret_cast<std::uintptr_t>(x.limb.data());
+    std::uint64_t t1, t2, t3, t4, t5, t6, t7, lo, hi, z, o;
     __asm__(
-        "movq 0(%[a]), %%rdx\n\t"
-        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
-        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+        "movq %[a0], %%rdx\n\t"
+        "mulxq %[a1], %[t1], %[t2]\n\t"
+        "mulxq %[a2], %[lo], %[t3]\n\t"
         "addq %[lo], %[t2]\n\t"
-        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+        "mulxq %[a3], %[lo], %[t4]\n\t"
         "adcq %[lo], %[t3]\n\t"
         "adcq $0, %[t4]\n\t"
-        "movq 8(%[a]), %%rdx\n\t"
+        "movq %[a1], %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a2], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t3]\n\t"
         "adcxq %[hi], %[t4]\n\t"
-        "mulxq 24(%[a]), %[lo], %[t5]\n\t"
+        "mulxq %[a3], %[lo], %[t5]\n\t"
         "adoxq %[lo], %[t4]\n\t"
         "adcxq %[z], %[t5]\n\t"
         "adoxq %[z], %[t5]\n\t"
-        "movq 16(%[a]), %%rdx\n\t"
-        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
+        "movq %[a2], %%rdx\n\t"
+        "mulxq %[a3], %[lo], %[t6]\n\t"
         "addq %[lo], %[t5]\n\t"
         "adcq $0, %[t6]\n\t"
         // twice the cross products, t7 taking the carry
@@ -182,24 +180,24 @@ struct MulAdx {
         "adcxq %[t6], %[t6]\n\t"
         "adcxq %[t7], %[t7]\n\t"
         // the squares; t0 goes to z
-        "movq 0(%[a]), %%rdx\n\t"
+        "movq %[a0], %%rdx\n\t"
         "mulxq %%rdx, %[z], %[hi]\n\t"
         "addq %[hi], %[t1]\n\t"
-        "movq 8(%[a]), %%rdx\n\t"
+        "movq %[a1], %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t2]\n\t"
         "adcq %[hi], %[t3]\n\t"
-        "movq 16(%[a]), %%rdx\n\t"
+        "movq %[a2], %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t4]\n\t"
         "adcq %[hi], %[t5]\n\t"
-        "movq 24(%[a]), %%rdx\n\t"
+        "movq %[a3], %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t6]\n\t"
         "adcq %[hi], %[t7]\n\t"
-        // fold (t0, t1, t2, t3) in (z, t1, t2, t3) plus 189 (t4, t5, t6, t7); a is zero
+        // fold (t0, t1, t2, t3) in (z, t1, t2, t3) plus 189 (t4, t5, t6, t7); o is zero
         "movl $189, %%edx\n\t"
-        "xorl %k[a], %k[a]\n\t"
+        "xorl %k[o], %k[o]\n\t"
         "mulxq %[t4], %[lo], %[hi]\n\t"
         "adcxq %[lo], %[z]\n\t"
         "adoxq %[hi], %[t1]\n\t"
@@ -211,8 +209,8 @@ struct MulAdx {
         "adoxq %[hi], %[t3]\n\t"
         "mulxq %[t7], %[lo], %[t4]\n\t"
         "adcxq %[lo], %[t3]\n\t"
-        "adoxq %[a], %[t4]\n\t"
-        "adcxq %[a], %[t4]\n\t"
+        "adoxq %[o], %[t4]\n\t"
+        "adcxq %[o], %[t4]\n\t"
         "imulq $189, %[t4], %[t4]\n\t"
         "addq %[t4], %[z]\n\t"
         "adcq $0, %[t1]\n\t"
@@ -223,8 +221,8 @@ struct MulAdx {
         "addq %[t4], %[z]\n\t"
         : [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
           [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z),
-          [a] "+&r"(pa)
-        : "m"(x.limb)
+          [o] "=&r"(o)
+        : [a0] "m"(x.limb[0]), [a1] "m"(x.limb[1]), [a2] "m"(x.limb[2]), [a3] "m"(x.limb[3])
         : "rdx", "cc");
     return U256{{z, t1, t2, t3}};
   }
