@@ -105,7 +105,7 @@ using field_detail::sub_lazy;
 
 [[gnu::always_inline]] inline U256 twice_lazy(const U256& a) { return add_lazy(a, a); }
 // A lazy value is 0 modulo p when it is 0 or p.
-[[gnu::always_inline]] inline bool lazy_is_zero(const U256& a) { return u256_is_zero(field_detail::reduce_once(a)); }
+[[gnu::always_inline]] inline bool lazy_is_zero(const U256& a) { return u256_is_zero(a) || a == kPrime; }
 PFElem canonical(const U256& a) { return PFElem{field_detail::reduce_once(a)}; }
 
 struct Jac {
@@ -129,21 +129,27 @@ template <class M>
 struct Fast {
   // dbl-2001-b scaled by 1/2 (Z3 = Y Z, so X3 and Y3 are a quarter and an
   // eighth of the usual ones): 4M + 4S, with alpha / 2 the only small multiple.
-  static Jac dbl(const Jac& p) {
-    if (p.inf || lazy_is_zero(p.Y)) return Jac{};
+  static void dbl(Jac& p) {
+    if (p.inf || lazy_is_zero(p.Y)) {
+      p = Jac{};
+      return;
+    }
     const U256 delta = M::sqr(p.Z);
     const U256 gamma = M::sqr(p.Y);
     const U256 beta = M::mul(p.X, gamma);
     const U256 alpha = halve_lazy(mul_small_lazy(M::mul(sub_lazy(p.X, delta), add_lazy(p.X, delta)), 3));
     const U256 x3 = sub_lazy(M::sqr(alpha), twice_lazy(beta));
     const U256 y3 = sub_lazy(M::mul(alpha, sub_lazy(beta, x3)), M::sqr(gamma));
-    return Jac{x3, y3, M::mul(p.Y, p.Z), false};
+    p = Jac{x3, y3, M::mul(p.Y, p.Z), false};
   }
 
   // Jacobian plus affine with Z3 = Z1 H (8M + 3S), with the exceptional
   // cases; the ratio Z3 / Z1 = H goes to `ratio` when asked for.
-  static Jac add_affine(const Jac& p, const U256& x2, const U256& y2, U256* ratio = nullptr) {
-    if (p.inf) return Jac{x2, y2, u256_from_u64(1), false};
+  static void add_affine(Jac& p, const U256& x2, const U256& y2, U256* ratio = nullptr) {
+    if (p.inf) {
+      p = Jac{x2, y2, u256_from_u64(1), false};
+      return;
+    }
     const U256 z1z1 = M::sqr(p.Z);
     const U256 u2 = M::mul(x2, z1z1);
     const U256 s2 = M::mul(y2, M::mul(p.Z, z1z1));
@@ -152,7 +158,8 @@ struct Fast {
     if (lazy_is_zero(h)) {
       if (ratio != nullptr) *ratio = U256{};
       if (lazy_is_zero(r)) return dbl(p);
-      return Jac{};
+      p = Jac{};
+      return;
     }
     const U256 hh = M::sqr(h);
     const U256 hhh = M::mul(h, hh);
@@ -160,13 +167,16 @@ struct Fast {
     const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), hhh), twice_lazy(v));
     const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), M::mul(p.Y, hhh));
     if (ratio != nullptr) *ratio = h;
-    return Jac{x3, y3, M::mul(p.Z, h), false};
+    p = Jac{x3, y3, M::mul(p.Z, h), false};
   }
 
   // Jacobian plus a second point (x2, y2, z) whose z is shared with a table
   // (z^2 and z^3 precomputed): 11M + 3S, with the exceptional cases.
-  static Jac add_shared_z(const Jac& p, const U256& x2, const U256& y2, const SharedZTable& t) {
-    if (p.inf) return Jac{x2, y2, t.z, false};
+  static void add_shared_z(Jac& p, const U256& x2, const U256& y2, const SharedZTable& t) {
+    if (p.inf) {
+      p = Jac{x2, y2, t.z, false};
+      return;
+    }
     const U256 z1z1 = M::sqr(p.Z);
     const U256 u1 = M::mul(p.X, t.zz);
     const U256 u2 = M::mul(x2, z1z1);
@@ -176,14 +186,15 @@ struct Fast {
     const U256 r = sub_lazy(s2, s1);
     if (lazy_is_zero(h)) {
       if (lazy_is_zero(r)) return dbl(p);
-      return Jac{};
+      p = Jac{};
+      return;
     }
     const U256 hh = M::sqr(h);
     const U256 hhh = M::mul(h, hh);
     const U256 v = M::mul(u1, hh);
     const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), hhh), twice_lazy(v));
     const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), M::mul(s1, hhh));
-    return Jac{x3, y3, M::mul(M::mul(p.Z, t.z), h), false};
+    p = Jac{x3, y3, M::mul(M::mul(p.Z, t.z), h), false};
   }
 
   // The odd multiples P, 3P, 5P, ... with one shared Z. With D = 2P, on the
@@ -192,7 +203,8 @@ struct Fast {
   // all to the last one's Z. False in an exceptional case (never for a point
   // of the curve, whose order is prime and large).
   static bool odd_multiples(const Jac& p, SharedZTable& t) {
-    const Jac d = dbl(p);
+    Jac d = p;
+    dbl(d);
     if (d.inf) return false;
     const U256 zd2 = M::sqr(d.Z);
     Jac cur{M::mul(p.X, zd2), M::mul(p.Y, M::mul(zd2, d.Z)), p.Z, false};
@@ -201,7 +213,7 @@ struct Fast {
     xs[0] = cur.X;
     ys[0] = cur.Y;
     for (std::size_t i = 1; i < kVarTable; ++i) {
-      cur = add_affine(cur, d.X, d.Y, &ratio[i]);
+      add_affine(cur, d.X, d.Y, &ratio[i]);
       if (cur.inf || lazy_is_zero(ratio[i])) return false;
       xs[i] = cur.X;
       ys[i] = cur.Y;
@@ -309,18 +321,18 @@ ECPFPoint fast_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedT
 
   Jac acc;
   for (std::size_t i = len; i-- > 0;) {
-    acc = Fast<M>::dbl(acc);
+    Fast<M>::dbl(acc);
     if (i < np && dp[i] != 0) {
       const int d = dp[i];
       const std::size_t e = static_cast<std::size_t>((d > 0 ? d : -d) / 2);
       const U256 y = d > 0 ? tp.y[e] : sub_lazy(U256{}, tp.y[e]);
-      acc = Fast<M>::add_shared_z(acc, tp.x[e], y, tp);
+      Fast<M>::add_shared_z(acc, tp.x[e], y, tp);
     }
     for (std::size_t t = 0; t < fixed.size(); ++t) {
       if (i >= nf[t] || df[t][i] == 0) continue;
       const int d = df[t][i];
       const AffinePoint& e = fixed[t].table[static_cast<std::size_t>((d > 0 ? d : -d) / 2)];
-      acc = Fast<M>::add_affine(acc, e.x.value, d > 0 ? e.y.value : pfelem_neg(e.y).value);
+      Fast<M>::add_affine(acc, e.x.value, d > 0 ? e.y.value : pfelem_neg(e.y).value);
     }
   }
   if (acc.inf) return point_infinity(curve);
