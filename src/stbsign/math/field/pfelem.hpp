@@ -191,7 +191,7 @@ std::array<std::uint8_t, 32> u256_to_le_bytes(const U256& a);
 std::pair<U256, U256> u256_divmod(const U256& a, const U256& m);
 
 // The full product a * b (product scanning).
-constexpr U512 u256_mul_wide(const U256& x, const U256& y) {
+[[gnu::always_inline]] inline constexpr U512 u256_mul_wide(const U256& x, const U256& y) {
   using field_detail::muladd;
   const auto& a = x.limb;
   const auto& b = y.limb;
@@ -366,7 +366,7 @@ constexpr U256 reduce_wide(const std::array<std::uint64_t, 8>& t) {
 }
 
 // The full square of x: cross products once, doubled, plus the squares.
-constexpr std::array<std::uint64_t, 8> sqr_wide(const U256& x) {
+[[gnu::always_inline]] inline constexpr std::array<std::uint64_t, 8> sqr_wide(const U256& x) {
   const auto& a = x.limb;
   std::array<std::uint64_t, 8> r{};
   std::uint64_t c0 = 0, c1 = 0, c2 = 0;
