@@ -43,9 +43,8 @@ struct MulAdx {
     // Operand scanning, one row per limb of y: the low halves of a row go up
     // the OF chain (adox), the high halves up the CF chain (adcx). The five
     // registers r0..r4 rotate over the running limbs; the three lowest final
-    // limbs wait in s. Then the high half is folded in with 2^256 = 189.
-    std::uint64_t r0, r1, r2, r3, r4, lo, hi, z, o0, o1;
-    std::uint64_t s[3];
+    // limbs wait in o0..o2. Then the high half is folded in with 2^256 = 189.
+    std::uint64_t r0, r1, r2, r3, r4, lo, hi, z, o0, o1, o2;
     __asm__(
         // row 0: t0..t4 in r0..r4
         "movq %[b0], %%rdx\n\t"
@@ -57,7 +56,7 @@ struct MulAdx {
         "mulxq %[a3], %[lo], %[r4]\n\t"
         "adcq %[lo], %[r3]\n\t"
         "adcq $0, %[r4]\n\t"
-        "movq %[r0], %[s0]\n\t"
+        "movq %[r0], %[o0]\n\t"
         // row 1: t1..t4 in r1..r4, t5 into r0
         "movq %[b1], %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
@@ -74,7 +73,7 @@ struct MulAdx {
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[z], %[r0]\n\t"
         "adoxq %[z], %[r0]\n\t"
-        "movq %[r1], %[s1]\n\t"
+        "movq %[r1], %[o1]\n\t"
         // row 2: t2..t5 in r2, r3, r4, r0, t6 into r1
         "movq %[b2], %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
@@ -91,7 +90,7 @@ struct MulAdx {
         "adoxq %[lo], %[r0]\n\t"
         "adcxq %[z], %[r1]\n\t"
         "adoxq %[z], %[r1]\n\t"
-        "movq %[r2], %[s2]\n\t"
+        "movq %[r2], %[o2]\n\t"
         // row 3: t3..t6 in r3, r4, r0, r1, t7 into r2
         "movq %[b3], %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
@@ -108,20 +107,17 @@ struct MulAdx {
         "adoxq %[lo], %[r1]\n\t"
         "adcxq %[z], %[r2]\n\t"
         "adoxq %[z], %[r2]\n\t"
-        // fold: (t0, t1, t2, t3) in (o0, o1, r4, r3) plus 189 (t4, t5, t6, t7)
-        "movq %[s0], %[o0]\n\t"
-        "movq %[s1], %[o1]\n\t"
+        // fold: (t0, t1, t2, t3) in (o0, o1, o2, r3) plus 189 (t4, t5, t6, t7) in (r4, r0, r1, r2)
         "movl $189, %%edx\n\t"
         "xorl %k[z], %k[z]\n\t"
         "mulxq %[r4], %[lo], %[hi]\n\t"
-        "movq %[s2], %[r4]\n\t"
         "adcxq %[lo], %[o0]\n\t"
         "adoxq %[hi], %[o1]\n\t"
         "mulxq %[r0], %[lo], %[hi]\n\t"
         "adcxq %[lo], %[o1]\n\t"
-        "adoxq %[hi], %[r4]\n\t"
+        "adoxq %[hi], %[o2]\n\t"
         "mulxq %[r1], %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[r4]\n\t"
+        "adcxq %[lo], %[o2]\n\t"
         "adoxq %[hi], %[r3]\n\t"
         "mulxq %[r2], %[lo], %[r0]\n\t"
         "adcxq %[lo], %[r3]\n\t"
@@ -131,18 +127,18 @@ struct MulAdx {
         "imulq $189, %[r0], %[r0]\n\t"
         "addq %[r0], %[o0]\n\t"
         "adcq $0, %[o1]\n\t"
-        "adcq $0, %[r4]\n\t"
+        "adcq $0, %[o2]\n\t"
         "adcq $0, %[r3]\n\t"
         "sbbq %[r0], %[r0]\n\t"
         "andq $189, %[r0]\n\t"
         "addq %[r0], %[o0]\n\t"
         : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
           [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), [o0] "=&r"(o0), [o1] "=&r"(o1),
-          [s0] "=m"(s[0]), [s1] "=m"(s[1]), [s2] "=m"(s[2])
+          [o2] "=&r"(o2)
         : [a0] "m"(x.limb[0]), [a1] "m"(x.limb[1]), [a2] "m"(x.limb[2]), [a3] "m"(x.limb[3]),
           [b0] "m"(y.limb[0]), [b1] "m"(y.limb[1]), [b2] "m"(y.limb[2]), [b3] "m"(y.limb[3])
         : "rdx", "cc");
-    return U256{{o0, o1, r4, r3}};
+    return U256{{o0, o1, o2, r3}};
   }
 
   [[gnu::always_inline]] static U256 sqr(const U256& x) {
