@@ -238,49 +238,42 @@ struct Fast {
 bool is_minus_three(const PFElem& a) { return a == pfelem_new(std::int64_t{-3}); }
 
 // Digits of the width-w NAF of k, least significant first; returns their count.
-// Every nonzero digit is odd and below 2^(w-1) in magnitude. Runs of zeros are
-// skipped a limb's trailing zeros at a time.
+// Every nonzero digit is odd and below 2^(w-1) in magnitude. k is read a window
+// at a time with a carry instead of being rewritten; the bits that equal the
+// carry give zero digits and are skipped a word at a time. Positions up to
+// the returned count are written.
 constexpr std::size_t kMaxDigits = 258;
 using Digit = std::int16_t;  // windows up to 16 bits
 std::size_t wnaf(const U256& k, unsigned w, std::array<Digit, kMaxDigits>& out) {
-  std::array<std::uint64_t, 5> v{k.limb[0], k.limb[1], k.limb[2], k.limb[3], 0};
-  auto is_zero = [&] { return (v[0] | v[1] | v[2] | v[3] | v[4]) == 0; };
-  auto shift_right = [&](unsigned s) {  // 0 < s < 64
-    for (std::size_t i = 0; i < 4; ++i) v[i] = v[i] >> s | v[i + 1] << (64 - s);
-    v[4] >>= s;
+  // The 64 bits of k from position `bit` on, zero above 2^256.
+  auto bits64 = [&k](unsigned bit) -> std::uint64_t {
+    const unsigned i = bit / 64, s = bit % 64;
+    if (i >= 4) return 0;
+    std::uint64_t v = k.limb[i] >> s;
+    if (s != 0 && i < 3) v |= k.limb[i + 1] << (64 - s);
+    return v;
   };
-  const std::int64_t full = std::int64_t{1} << w;
-  const std::int64_t half = full >> 1;
-  out.fill(0);
+  // One bit above k's top bit is zero, so no carry is left past it.
+  const unsigned len = u256_bit_length(k) + 1;
+  std::fill_n(out.begin(), len, Digit{0});
   std::size_t n = 0;
-  while (!is_zero()) {
-    if ((v[0] & 1) == 0) {
-      const unsigned s = v[0] == 0 ? 63 : static_cast<unsigned>(__builtin_ctzll(v[0]));
-      shift_right(s);
-      n += s;
+  std::uint64_t carry = 0;
+  unsigned bit = 0;
+  while (bit < len) {
+    const std::uint64_t differs = bits64(bit) ^ (0 - carry);
+    if (differs == 0) {
+      bit += 64;
       continue;
     }
-    std::int64_t d = static_cast<std::int64_t>(v[0] & static_cast<std::uint64_t>(full - 1));
-    if (d >= half) d -= full;
-    // v -= d
-    if (d > 0) {
-      std::uint64_t b = static_cast<std::uint64_t>(d);
-      for (auto& limb : v) {
-        const std::uint64_t old = limb;
-        limb -= b;
-        b = old < b;
-        if (b == 0) break;
-      }
-    } else {
-      std::uint64_t c = static_cast<std::uint64_t>(-d);
-      for (auto& limb : v) {
-        limb += c;
-        c = limb < c;
-        if (c == 0) break;
-      }
-    }
-    out[n++] = static_cast<Digit>(d);
-    shift_right(1);
+    bit += static_cast<unsigned>(__builtin_ctzll(differs));
+    if (bit >= len) break;
+    const unsigned now = w < len - bit ? w : len - bit;
+    std::int64_t word = static_cast<std::int64_t>((bits64(bit) & ((std::uint64_t{1} << now) - 1)) + carry);
+    carry = static_cast<std::uint64_t>(word >> (w - 1)) & 1;
+    word -= static_cast<std::int64_t>(carry << w);
+    out[bit] = static_cast<Digit>(word);
+    n = bit + 1;
+    bit += now;
   }
   return n;
 }
