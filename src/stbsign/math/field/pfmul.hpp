@@ -38,6 +38,21 @@ struct MulPortable {
 
 #if defined(QEL_STBSIGN_HAVE_MULX_ADX)
 
+// How the assembly reaches the limbs of its operands. An optimising build
+// names each limb as a memory operand, which the compiler addresses off the
+// stack or off a register it already holds; an unoptimised build would give
+// each its own base register and run out, so it passes one pointer per
+// operand and declares the memory read through a clobber.
+#if defined(__OPTIMIZE__)
+#define QEL_LIMB(op, k) "%[" #op #k "]"
+#define QEL_LIMBS(op, v) [op##0] "m"(v[0]), [op##1] "m"(v[1]), [op##2] "m"(v[2]), [op##3] "m"(v[3])
+#define QEL_LIMBS_CLOBBER
+#else
+#define QEL_LIMB(op, k) #k "*8(%[" #op "])"
+#define QEL_LIMBS(op, v) [op] "r"(v.data())
+#define QEL_LIMBS_CLOBBER , "memory"
+#endif
+
 struct MulAdx {
   [[gnu::always_inline]] static U256 mul(const U256& x, const U256& y) {
     // Operand scanning, one row per limb of y: the low halves of a row go up
@@ -47,63 +62,63 @@ struct MulAdx {
     std::uint64_t r0, r1, r2, r3, r4, lo, hi, z, o0, o1, o2;
     __asm__(
         // row 0: t0..t4 in r0..r4
-        "movq %[b0], %%rdx\n\t"
-        "mulxq %[a0], %[r0], %[r1]\n\t"
-        "mulxq %[a1], %[lo], %[r2]\n\t"
+        "movq " QEL_LIMB(b, 0) ", %%rdx\n\t"
+        "mulxq " QEL_LIMB(a, 0) ", %[r0], %[r1]\n\t"
+        "mulxq " QEL_LIMB(a, 1) ", %[lo], %[r2]\n\t"
         "addq %[lo], %[r1]\n\t"
-        "mulxq %[a2], %[lo], %[r3]\n\t"
+        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[r3]\n\t"
         "adcq %[lo], %[r2]\n\t"
-        "mulxq %[a3], %[lo], %[r4]\n\t"
+        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[r4]\n\t"
         "adcq %[lo], %[r3]\n\t"
         "adcq $0, %[r4]\n\t"
         "movq %[r0], %[o0]\n\t"
         // row 1: t1..t4 in r1..r4, t5 into r0
-        "movq %[b1], %%rdx\n\t"
+        "movq " QEL_LIMB(b, 1) ", %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq %[a0], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 0) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r1]\n\t"
         "adcxq %[hi], %[r2]\n\t"
-        "mulxq %[a1], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 1) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r2]\n\t"
         "adcxq %[hi], %[r3]\n\t"
-        "mulxq %[a2], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r3]\n\t"
         "adcxq %[hi], %[r4]\n\t"
-        "mulxq %[a3], %[lo], %[r0]\n\t"
+        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[r0]\n\t"
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[z], %[r0]\n\t"
         "adoxq %[z], %[r0]\n\t"
         "movq %[r1], %[o1]\n\t"
         // row 2: t2..t5 in r2, r3, r4, r0, t6 into r1
-        "movq %[b2], %%rdx\n\t"
+        "movq " QEL_LIMB(b, 2) ", %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq %[a0], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 0) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r2]\n\t"
         "adcxq %[hi], %[r3]\n\t"
-        "mulxq %[a1], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 1) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r3]\n\t"
         "adcxq %[hi], %[r4]\n\t"
-        "mulxq %[a2], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[hi], %[r0]\n\t"
-        "mulxq %[a3], %[lo], %[r1]\n\t"
+        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[r1]\n\t"
         "adoxq %[lo], %[r0]\n\t"
         "adcxq %[z], %[r1]\n\t"
         "adoxq %[z], %[r1]\n\t"
         "movq %[r2], %[o2]\n\t"
         // row 3: t3..t6 in r3, r4, r0, r1, t7 into r2
-        "movq %[b3], %%rdx\n\t"
+        "movq " QEL_LIMB(b, 3) ", %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq %[a0], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 0) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r3]\n\t"
         "adcxq %[hi], %[r4]\n\t"
-        "mulxq %[a1], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 1) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[hi], %[r0]\n\t"
-        "mulxq %[a2], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r0]\n\t"
         "adcxq %[hi], %[r1]\n\t"
-        "mulxq %[a3], %[lo], %[r2]\n\t"
+        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[r2]\n\t"
         "adoxq %[lo], %[r1]\n\t"
         "adcxq %[z], %[r2]\n\t"
         "adoxq %[z], %[r2]\n\t"
@@ -135,9 +150,8 @@ struct MulAdx {
         : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
           [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), [o0] "=&r"(o0), [o1] "=&r"(o1),
           [o2] "=&r"(o2)
-        : [a0] "m"(x.limb[0]), [a1] "m"(x.limb[1]), [a2] "m"(x.limb[2]), [a3] "m"(x.limb[3]),
-          [b0] "m"(y.limb[0]), [b1] "m"(y.limb[1]), [b2] "m"(y.limb[2]), [b3] "m"(y.limb[3])
-        : "rdx", "cc");
+        : QEL_LIMBS(a, x.limb), QEL_LIMBS(b, y.limb)
+        : "rdx", "cc" QEL_LIMBS_CLOBBER);
     return U256{{o0, o1, o2, r3}};
   }
 
@@ -146,24 +160,24 @@ struct MulAdx {
     // same fold as mul.
     std::uint64_t t1, t2, t3, t4, t5, t6, t7, lo, hi, z, o;
     __asm__(
-        "movq %[a0], %%rdx\n\t"
-        "mulxq %[a1], %[t1], %[t2]\n\t"
-        "mulxq %[a2], %[lo], %[t3]\n\t"
+        "movq " QEL_LIMB(a, 0) ", %%rdx\n\t"
+        "mulxq " QEL_LIMB(a, 1) ", %[t1], %[t2]\n\t"
+        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[t3]\n\t"
         "addq %[lo], %[t2]\n\t"
-        "mulxq %[a3], %[lo], %[t4]\n\t"
+        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[t4]\n\t"
         "adcq %[lo], %[t3]\n\t"
         "adcq $0, %[t4]\n\t"
-        "movq %[a1], %%rdx\n\t"
+        "movq " QEL_LIMB(a, 1) ", %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq %[a2], %[lo], %[hi]\n\t"
+        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t3]\n\t"
         "adcxq %[hi], %[t4]\n\t"
-        "mulxq %[a3], %[lo], %[t5]\n\t"
+        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[t5]\n\t"
         "adoxq %[lo], %[t4]\n\t"
         "adcxq %[z], %[t5]\n\t"
         "adoxq %[z], %[t5]\n\t"
-        "movq %[a2], %%rdx\n\t"
-        "mulxq %[a3], %[lo], %[t6]\n\t"
+        "movq " QEL_LIMB(a, 2) ", %%rdx\n\t"
+        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[t6]\n\t"
         "addq %[lo], %[t5]\n\t"
         "adcq $0, %[t6]\n\t"
         // twice the cross products, t7 taking the carry
@@ -176,18 +190,18 @@ struct MulAdx {
         "adcxq %[t6], %[t6]\n\t"
         "adcxq %[t7], %[t7]\n\t"
         // the squares; t0 goes to z
-        "movq %[a0], %%rdx\n\t"
+        "movq " QEL_LIMB(a, 0) ", %%rdx\n\t"
         "mulxq %%rdx, %[z], %[hi]\n\t"
         "addq %[hi], %[t1]\n\t"
-        "movq %[a1], %%rdx\n\t"
+        "movq " QEL_LIMB(a, 1) ", %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t2]\n\t"
         "adcq %[hi], %[t3]\n\t"
-        "movq %[a2], %%rdx\n\t"
+        "movq " QEL_LIMB(a, 2) ", %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t4]\n\t"
         "adcq %[hi], %[t5]\n\t"
-        "movq %[a3], %%rdx\n\t"
+        "movq " QEL_LIMB(a, 3) ", %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t6]\n\t"
         "adcq %[hi], %[t7]\n\t"
@@ -218,11 +232,15 @@ struct MulAdx {
         : [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
           [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z),
           [o] "=&r"(o)
-        : [a0] "m"(x.limb[0]), [a1] "m"(x.limb[1]), [a2] "m"(x.limb[2]), [a3] "m"(x.limb[3])
-        : "rdx", "cc");
+        : QEL_LIMBS(a, x.limb)
+        : "rdx", "cc" QEL_LIMBS_CLOBBER);
     return U256{{z, t1, t2, t3}};
   }
 };
+
+#undef QEL_LIMB
+#undef QEL_LIMBS
+#undef QEL_LIMBS_CLOBBER
 
 #endif  // QEL_STBSIGN_HAVE_MULX_ADX
 
