@@ -38,87 +38,75 @@ struct MulPortable {
 
 #if defined(QEL_STBSIGN_HAVE_MULX_ADX)
 
-// How the assembly reaches the limbs of its operands. An optimising build
-// names each limb as a memory operand, which the compiler addresses off the
-// stack or off a register it already holds; an unoptimised build would give
-// each its own base register and run out, so it passes one pointer per
-// operand and declares the memory read through a clobber.
-#if defined(__OPTIMIZE__)
-#define QEL_LIMB(op, k) "%[" #op #k "]"
-#define QEL_LIMBS(op, v) [op##0] "m"(v[0]), [op##1] "m"(v[1]), [op##2] "m"(v[2]), [op##3] "m"(v[3])
-#define QEL_LIMBS_CLOBBER
-#else
-#define QEL_LIMB(op, k) #k "*8(%[" #op "])"
-#define QEL_LIMBS(op, v) [op] "r"(v.data())
-#define QEL_LIMBS_CLOBBER , "memory"
-#endif
-
 struct MulAdx {
   [[gnu::always_inline]] static U256 mul(const U256& x, const U256& y) {
     // Operand scanning, one row per limb of y: the low halves of a row go up
     // the OF chain (adox), the high halves up the CF chain (adcx). The five
     // registers r0..r4 rotate over the running limbs; the three lowest final
     // limbs wait in o0..o2. Then the high half is folded in with 2^256 = 189.
+    // The operands are read through one pointer each, which the memory clobber
+    // declares: a memory operand per limb wants more base registers than
+    // unoptimised or sanitizer builds have left.
     std::uint64_t r0, r1, r2, r3, r4, lo, hi, z, o0, o1, o2;
     __asm__(
         // row 0: t0..t4 in r0..r4
-        "movq " QEL_LIMB(b, 0) ", %%rdx\n\t"
-        "mulxq " QEL_LIMB(a, 0) ", %[r0], %[r1]\n\t"
-        "mulxq " QEL_LIMB(a, 1) ", %[lo], %[r2]\n\t"
+        "movq 0(%[b]), %%rdx\n\t"
+        "mulxq 0(%[a]), %[r0], %[r1]\n\t"
+        "mulxq 8(%[a]), %[lo], %[r2]\n\t"
         "addq %[lo], %[r1]\n\t"
-        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[r3]\n\t"
+        "mulxq 16(%[a]), %[lo], %[r3]\n\t"
         "adcq %[lo], %[r2]\n\t"
-        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[r4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[r4]\n\t"
         "adcq %[lo], %[r3]\n\t"
         "adcq $0, %[r4]\n\t"
         "movq %[r0], %[o0]\n\t"
         // row 1: t1..t4 in r1..r4, t5 into r0
-        "movq " QEL_LIMB(b, 1) ", %%rdx\n\t"
+        "movq 8(%[b]), %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq " QEL_LIMB(a, 0) ", %[lo], %[hi]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r1]\n\t"
         "adcxq %[hi], %[r2]\n\t"
-        "mulxq " QEL_LIMB(a, 1) ", %[lo], %[hi]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r2]\n\t"
         "adcxq %[hi], %[r3]\n\t"
-        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[hi]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r3]\n\t"
         "adcxq %[hi], %[r4]\n\t"
-        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[r0]\n\t"
+        "mulxq 24(%[a]), %[lo], %[r0]\n\t"
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[z], %[r0]\n\t"
         "adoxq %[z], %[r0]\n\t"
         "movq %[r1], %[o1]\n\t"
         // row 2: t2..t5 in r2, r3, r4, r0, t6 into r1
-        "movq " QEL_LIMB(b, 2) ", %%rdx\n\t"
+        "movq 16(%[b]), %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq " QEL_LIMB(a, 0) ", %[lo], %[hi]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r2]\n\t"
         "adcxq %[hi], %[r3]\n\t"
-        "mulxq " QEL_LIMB(a, 1) ", %[lo], %[hi]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r3]\n\t"
         "adcxq %[hi], %[r4]\n\t"
-        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[hi]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[hi], %[r0]\n\t"
-        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[r1]\n\t"
+        "mulxq 24(%[a]), %[lo], %[r1]\n\t"
         "adoxq %[lo], %[r0]\n\t"
         "adcxq %[z], %[r1]\n\t"
         "adoxq %[z], %[r1]\n\t"
         "movq %[r2], %[o2]\n\t"
         // row 3: t3..t6 in r3, r4, r0, r1, t7 into r2
-        "movq " QEL_LIMB(b, 3) ", %%rdx\n\t"
+        "movq 24(%[b]), %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq " QEL_LIMB(a, 0) ", %[lo], %[hi]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r3]\n\t"
         "adcxq %[hi], %[r4]\n\t"
-        "mulxq " QEL_LIMB(a, 1) ", %[lo], %[hi]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[hi], %[r0]\n\t"
-        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[hi]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[r0]\n\t"
         "adcxq %[hi], %[r1]\n\t"
-        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[r2]\n\t"
+        "mulxq 24(%[a]), %[lo], %[r2]\n\t"
         "adoxq %[lo], %[r1]\n\t"
         "adcxq %[z], %[r2]\n\t"
         "adoxq %[z], %[r2]\n\t"
@@ -150,34 +138,34 @@ struct MulAdx {
         : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
           [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), [o0] "=&r"(o0), [o1] "=&r"(o1),
           [o2] "=&r"(o2)
-        : QEL_LIMBS(a, x.limb), QEL_LIMBS(b, y.limb)
-        : "rdx", "cc" QEL_LIMBS_CLOBBER);
+        : [a] "r"(x.limb.data()), [b] "r"(y.limb.data())
+        : "rdx", "cc", "memory");
     return U256{{o0, o1, o2, r3}};
   }
 
   [[gnu::always_inline]] static U256 sqr(const U256& x) {
     // The six cross products once, doubled, plus the four squares; then the
     // same fold as mul.
-    std::uint64_t t1, t2, t3, t4, t5, t6, t7, lo, hi, z, o;
+    std::uint64_t t1, t2, t3, t4, t5, t6, t7, lo, hi, z;
     __asm__(
-        "movq " QEL_LIMB(a, 0) ", %%rdx\n\t"
-        "mulxq " QEL_LIMB(a, 1) ", %[t1], %[t2]\n\t"
-        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[t3]\n\t"
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
         "addq %[lo], %[t2]\n\t"
-        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
         "adcq %[lo], %[t3]\n\t"
         "adcq $0, %[t4]\n\t"
-        "movq " QEL_LIMB(a, 1) ", %%rdx\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
-        "mulxq " QEL_LIMB(a, 2) ", %[lo], %[hi]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t3]\n\t"
         "adcxq %[hi], %[t4]\n\t"
-        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[t5]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t5]\n\t"
         "adoxq %[lo], %[t4]\n\t"
         "adcxq %[z], %[t5]\n\t"
         "adoxq %[z], %[t5]\n\t"
-        "movq " QEL_LIMB(a, 2) ", %%rdx\n\t"
-        "mulxq " QEL_LIMB(a, 3) ", %[lo], %[t6]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
         "addq %[lo], %[t5]\n\t"
         "adcq $0, %[t6]\n\t"
         // twice the cross products, t7 taking the carry
@@ -190,24 +178,25 @@ struct MulAdx {
         "adcxq %[t6], %[t6]\n\t"
         "adcxq %[t7], %[t7]\n\t"
         // the squares; t0 goes to z
-        "movq " QEL_LIMB(a, 0) ", %%rdx\n\t"
+        "movq 0(%[a]), %%rdx\n\t"
         "mulxq %%rdx, %[z], %[hi]\n\t"
         "addq %[hi], %[t1]\n\t"
-        "movq " QEL_LIMB(a, 1) ", %%rdx\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t2]\n\t"
         "adcq %[hi], %[t3]\n\t"
-        "movq " QEL_LIMB(a, 2) ", %%rdx\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t4]\n\t"
         "adcq %[hi], %[t5]\n\t"
-        "movq " QEL_LIMB(a, 3) ", %%rdx\n\t"
+        "movq 24(%[a]), %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t6]\n\t"
         "adcq %[hi], %[t7]\n\t"
-        // fold (t0, t1, t2, t3) in (z, t1, t2, t3) plus 189 (t4, t5, t6, t7); o is zero
+        // fold (t0, t1, t2, t3) in (z, t1, t2, t3) plus 189 (t4, t5, t6, t7); the
+        // xor clears both carry flags, and hi turns zero (by mov: flags kept) once free
         "movl $189, %%edx\n\t"
-        "xorl %k[o], %k[o]\n\t"
+        "xorl %k[hi], %k[hi]\n\t"
         "mulxq %[t4], %[lo], %[hi]\n\t"
         "adcxq %[lo], %[z]\n\t"
         "adoxq %[hi], %[t1]\n\t"
@@ -218,9 +207,10 @@ struct MulAdx {
         "adcxq %[lo], %[t2]\n\t"
         "adoxq %[hi], %[t3]\n\t"
         "mulxq %[t7], %[lo], %[t4]\n\t"
+        "movl $0, %k[hi]\n\t"
         "adcxq %[lo], %[t3]\n\t"
-        "adoxq %[o], %[t4]\n\t"
-        "adcxq %[o], %[t4]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "adcxq %[hi], %[t4]\n\t"
         "imulq $189, %[t4], %[t4]\n\t"
         "addq %[t4], %[z]\n\t"
         "adcq $0, %[t1]\n\t"
@@ -230,17 +220,12 @@ struct MulAdx {
         "andq $189, %[t4]\n\t"
         "addq %[t4], %[z]\n\t"
         : [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z),
-          [o] "=&r"(o)
-        : QEL_LIMBS(a, x.limb)
-        : "rdx", "cc" QEL_LIMBS_CLOBBER);
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z)
+        : [a] "r"(x.limb.data())
+        : "rdx", "cc", "memory");
     return U256{{z, t1, t2, t3}};
   }
 };
-
-#undef QEL_LIMB
-#undef QEL_LIMBS
-#undef QEL_LIMBS_CLOBBER
 
 #endif  // QEL_STBSIGN_HAVE_MULX_ADX
 
