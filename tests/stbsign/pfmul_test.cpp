@@ -92,7 +92,7 @@ TEST(FieldMulForms, ThisProcessorsChoiceRunsHere) {
   EXPECT_TRUE(mul_path_available(MulPath::portable));
 }
 
-TEST(LazyAddSub, CongruentOnEveryOperandBelow2To256) {
+TEST(LazyAddSubHalve, CongruentOnEveryOperandBelow2To256) {
   const auto vals = operands();
   for (const U256& a : vals) {
     for (const U256& b : vals) {
@@ -100,6 +100,7 @@ TEST(LazyAddSub, CongruentOnEveryOperandBelow2To256) {
       EXPECT_EQ(reduce_once(field_detail::add_lazy(a, b)), pfelem_add(x, y).value);
       EXPECT_EQ(reduce_once(field_detail::sub_lazy(a, b)), pfelem_sub(x, y).value);
     }
+    EXPECT_EQ(reduce_once(field_detail::halve_lazy(a)), pfelem_halve(pfelem_new(a)).value);
   }
 }
 

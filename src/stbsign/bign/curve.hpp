@@ -32,8 +32,11 @@ const U256& two_pow_128();
 // G = (0, Gy).
 [[nodiscard]] AffinePoint bign_base_point();
 
-// Window width of the base-point tables: 2^(w-2) odd multiples each.
-inline constexpr unsigned kBaseWindow = 8;
+// Window width of the base-point tables: 2^(w-2) odd multiples each. At 12, a
+// table holds 1024 points (64 KiB) and a 128-bit half of G's scalar takes about
+// 10 additions; each step of width saves under one addition a half and doubles
+// the memory and the time of the first verification.
+inline constexpr unsigned kBaseWindow = 12;
 inline constexpr std::size_t kBaseTableSize = std::size_t{1} << (kBaseWindow - 2);
 
 // Odd multiples of G (lo) and of 2^128 G (hi), so that a scalar k = k_lo + 2^128 k_hi

@@ -1,5 +1,6 @@
 #include "stbsign/math/ec/ecpfpoint.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -98,12 +99,13 @@ bool point_on_curve(const Curve& curve, const PFElem& x, const PFElem& y) {
 namespace {
 
 using field_detail::add_lazy;
+using field_detail::halve_lazy;
 using field_detail::mul_small_lazy;
 using field_detail::sub_lazy;
 
 [[gnu::always_inline]] inline U256 twice_lazy(const U256& a) { return add_lazy(a, a); }
 // A lazy value is 0 modulo p when it is 0 or p.
-[[gnu::always_inline]] inline bool lazy_is_zero(const U256& a) { return u256_is_zero(field_detail::reduce_once(a)); }
+[[gnu::always_inline]] inline bool lazy_is_zero(const U256& a) { return u256_is_zero(a) || a == kPrime; }
 PFElem canonical(const U256& a) { return PFElem{field_detail::reduce_once(a)}; }
 
 struct Jac {
@@ -119,72 +121,80 @@ constexpr std::size_t kMaxFixed = 4;
 // (x[i], y[i], z) of (2i + 1) P.
 struct SharedZTable {
   std::array<U256, kVarTable> x, y;
-  U256 zz, zzz2;  // z^2 and 2 z^3
+  U256 zz, zzz;  // z^2 and z^3
   U256 z;
 };
 
 template <class M>
 struct Fast {
-  // dbl-2001-b with Z3 = 2 Y Z: 4M + 4S, the small multiples in one pass each.
-  static Jac dbl(const Jac& p) {
-    if (p.inf || lazy_is_zero(p.Y)) return Jac{};
+  // dbl-2001-b scaled by 1/2 (Z3 = Y Z, so X3 and Y3 are a quarter and an
+  // eighth of the usual ones): 4M + 4S, with alpha / 2 the only small multiple.
+  static void dbl(Jac& p) {
+    if (p.inf || lazy_is_zero(p.Y)) {
+      p = Jac{};
+      return;
+    }
     const U256 delta = M::sqr(p.Z);
     const U256 gamma = M::sqr(p.Y);
-    const U256 beta4 = mul_small_lazy(M::mul(p.X, gamma), 4);
-    const U256 alpha = mul_small_lazy(M::mul(sub_lazy(p.X, delta), add_lazy(p.X, delta)), 3);
-    const U256 x3 = sub_lazy(M::sqr(alpha), twice_lazy(beta4));
-    const U256 z3 = twice_lazy(M::mul(p.Y, p.Z));
-    const U256 y3 = sub_lazy(M::mul(alpha, sub_lazy(beta4, x3)), mul_small_lazy(M::sqr(gamma), 8));
-    return Jac{x3, y3, z3, false};
+    const U256 beta = M::mul(p.X, gamma);
+    const U256 alpha = halve_lazy(mul_small_lazy(M::mul(sub_lazy(p.X, delta), add_lazy(p.X, delta)), 3));
+    const U256 x3 = sub_lazy(M::sqr(alpha), twice_lazy(beta));
+    const U256 y3 = sub_lazy(M::mul(alpha, sub_lazy(beta, x3)), M::sqr(gamma));
+    p = Jac{x3, y3, M::mul(p.Y, p.Z), false};
   }
 
-  // madd-2007-bl with Z3 = 2 Z1 H (7M + 3S), with the exceptional cases; the
-  // ratio Z3 / Z1 = 2H goes to `ratio` when asked for.
-  static Jac add_affine(const Jac& p, const U256& x2, const U256& y2, U256* ratio = nullptr) {
-    if (p.inf) return Jac{x2, y2, u256_from_u64(1), false};
+  // Jacobian plus affine with Z3 = Z1 H (8M + 3S), with the exceptional
+  // cases; the ratio Z3 / Z1 = H goes to `ratio` when asked for.
+  static void add_affine(Jac& p, const U256& x2, const U256& y2, U256* ratio = nullptr) {
+    if (p.inf) {
+      p = Jac{x2, y2, u256_from_u64(1), false};
+      return;
+    }
     const U256 z1z1 = M::sqr(p.Z);
     const U256 u2 = M::mul(x2, z1z1);
     const U256 s2 = M::mul(y2, M::mul(p.Z, z1z1));
     const U256 h = sub_lazy(u2, p.X);
-    const U256 rr = sub_lazy(s2, p.Y);
+    const U256 r = sub_lazy(s2, p.Y);
     if (lazy_is_zero(h)) {
       if (ratio != nullptr) *ratio = U256{};
-      if (lazy_is_zero(rr)) return dbl(p);
-      return Jac{};
+      if (lazy_is_zero(r)) return dbl(p);
+      p = Jac{};
+      return;
     }
-    const U256 h2 = twice_lazy(h);
-    const U256 i = M::sqr(h2);
-    const U256 j = M::mul(h, i);
-    const U256 r = twice_lazy(rr);
-    const U256 v = M::mul(p.X, i);
-    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), j), twice_lazy(v));
-    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), twice_lazy(M::mul(p.Y, j)));
-    if (ratio != nullptr) *ratio = h2;
-    return Jac{x3, y3, M::mul(p.Z, h2), false};
+    const U256 hh = M::sqr(h);
+    const U256 hhh = M::mul(h, hh);
+    const U256 v = M::mul(p.X, hh);
+    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), hhh), twice_lazy(v));
+    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), M::mul(p.Y, hhh));
+    if (ratio != nullptr) *ratio = h;
+    p = Jac{x3, y3, M::mul(p.Z, h), false};
   }
 
-  // add-2007-bl for a second point (x2, y2, z) whose z is shared with a table
-  // (z^2 and 2 z^3 precomputed): 10M + 3S, with the exceptional cases.
-  static Jac add_shared_z(const Jac& p, const U256& x2, const U256& y2, const SharedZTable& t) {
-    if (p.inf) return Jac{x2, y2, t.z, false};
+  // Jacobian plus a second point (x2, y2, z) whose z is shared with a table
+  // (z^2 and z^3 precomputed): 11M + 3S, with the exceptional cases.
+  static void add_shared_z(Jac& p, const U256& x2, const U256& y2, const SharedZTable& t) {
+    if (p.inf) {
+      p = Jac{x2, y2, t.z, false};
+      return;
+    }
     const U256 z1z1 = M::sqr(p.Z);
     const U256 u1 = M::mul(p.X, t.zz);
     const U256 u2 = M::mul(x2, z1z1);
-    const U256 s1x2 = M::mul(p.Y, t.zzz2);  // 2 s1
+    const U256 s1 = M::mul(p.Y, t.zzz);
     const U256 s2 = M::mul(y2, M::mul(p.Z, z1z1));
     const U256 h = sub_lazy(u2, u1);
-    const U256 r = sub_lazy(twice_lazy(s2), s1x2);  // 2 (s2 - s1)
+    const U256 r = sub_lazy(s2, s1);
     if (lazy_is_zero(h)) {
       if (lazy_is_zero(r)) return dbl(p);
-      return Jac{};
+      p = Jac{};
+      return;
     }
-    const U256 h2 = twice_lazy(h);
-    const U256 i = M::sqr(h2);
-    const U256 j = M::mul(h, i);
-    const U256 v = M::mul(u1, i);
-    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), j), twice_lazy(v));
-    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), M::mul(s1x2, j));
-    return Jac{x3, y3, M::mul(M::mul(p.Z, t.z), h2), false};
+    const U256 hh = M::sqr(h);
+    const U256 hhh = M::mul(h, hh);
+    const U256 v = M::mul(u1, hh);
+    const U256 x3 = sub_lazy(sub_lazy(M::sqr(r), hhh), twice_lazy(v));
+    const U256 y3 = sub_lazy(M::mul(r, sub_lazy(v, x3)), M::mul(s1, hhh));
+    p = Jac{x3, y3, M::mul(M::mul(p.Z, t.z), h), false};
   }
 
   // The odd multiples P, 3P, 5P, ... with one shared Z. With D = 2P, on the
@@ -193,7 +203,8 @@ struct Fast {
   // all to the last one's Z. False in an exceptional case (never for a point
   // of the curve, whose order is prime and large).
   static bool odd_multiples(const Jac& p, SharedZTable& t) {
-    const Jac d = dbl(p);
+    Jac d = p;
+    dbl(d);
     if (d.inf) return false;
     const U256 zd2 = M::sqr(d.Z);
     Jac cur{M::mul(p.X, zd2), M::mul(p.Y, M::mul(zd2, d.Z)), p.Z, false};
@@ -202,7 +213,7 @@ struct Fast {
     xs[0] = cur.X;
     ys[0] = cur.Y;
     for (std::size_t i = 1; i < kVarTable; ++i) {
-      cur = add_affine(cur, d.X, d.Y, &ratio[i]);
+      add_affine(cur, d.X, d.Y, &ratio[i]);
       if (cur.inf || lazy_is_zero(ratio[i])) return false;
       xs[i] = cur.X;
       ys[i] = cur.Y;
@@ -219,7 +230,7 @@ struct Fast {
     }
     t.z = M::mul(cur.Z, d.Z);
     t.zz = M::sqr(t.z);
-    t.zzz2 = twice_lazy(M::mul(t.zz, t.z));
+    t.zzz = M::mul(t.zz, t.z);
     return true;
   }
 };
@@ -227,48 +238,42 @@ struct Fast {
 bool is_minus_three(const PFElem& a) { return a == pfelem_new(std::int64_t{-3}); }
 
 // Digits of the width-w NAF of k, least significant first; returns their count.
-// Every nonzero digit is odd and below 2^(w-1) in magnitude. Runs of zeros are
-// skipped a limb's trailing zeros at a time.
+// Every nonzero digit is odd and below 2^(w-1) in magnitude. k is read a window
+// at a time with a carry instead of being rewritten; the bits that equal the
+// carry give zero digits and are skipped a word at a time. Positions up to
+// the returned count are written.
 constexpr std::size_t kMaxDigits = 258;
-std::size_t wnaf(const U256& k, unsigned w, std::array<std::int8_t, kMaxDigits>& out) {
-  std::array<std::uint64_t, 5> v{k.limb[0], k.limb[1], k.limb[2], k.limb[3], 0};
-  auto is_zero = [&] { return (v[0] | v[1] | v[2] | v[3] | v[4]) == 0; };
-  auto shift_right = [&](unsigned s) {  // 0 < s < 64
-    for (std::size_t i = 0; i < 4; ++i) v[i] = v[i] >> s | v[i + 1] << (64 - s);
-    v[4] >>= s;
+using Digit = std::int16_t;  // windows up to 16 bits
+std::size_t wnaf(const U256& k, unsigned w, std::array<Digit, kMaxDigits>& out) {
+  // The 64 bits of k from position `bit` on, zero above 2^256.
+  auto bits64 = [&k](unsigned bit) -> std::uint64_t {
+    const unsigned i = bit / 64, s = bit % 64;
+    if (i >= 4) return 0;
+    std::uint64_t v = k.limb[i] >> s;
+    if (s != 0 && i < 3) v |= k.limb[i + 1] << (64 - s);
+    return v;
   };
-  const std::int64_t full = std::int64_t{1} << w;
-  const std::int64_t half = full >> 1;
-  out.fill(0);
+  // One bit above k's top bit is zero, so no carry is left past it.
+  const unsigned len = u256_bit_length(k) + 1;
+  std::fill_n(out.begin(), len, Digit{0});
   std::size_t n = 0;
-  while (!is_zero()) {
-    if ((v[0] & 1) == 0) {
-      const unsigned s = v[0] == 0 ? 63 : static_cast<unsigned>(__builtin_ctzll(v[0]));
-      shift_right(s);
-      n += s;
+  std::uint64_t carry = 0;
+  unsigned bit = 0;
+  while (bit < len) {
+    const std::uint64_t differs = bits64(bit) ^ (0 - carry);
+    if (differs == 0) {
+      bit += 64;
       continue;
     }
-    std::int64_t d = static_cast<std::int64_t>(v[0] & static_cast<std::uint64_t>(full - 1));
-    if (d >= half) d -= full;
-    // v -= d
-    if (d > 0) {
-      std::uint64_t b = static_cast<std::uint64_t>(d);
-      for (auto& limb : v) {
-        const std::uint64_t old = limb;
-        limb -= b;
-        b = old < b;
-        if (b == 0) break;
-      }
-    } else {
-      std::uint64_t c = static_cast<std::uint64_t>(-d);
-      for (auto& limb : v) {
-        limb += c;
-        c = limb < c;
-        if (c == 0) break;
-      }
-    }
-    out[n++] = static_cast<std::int8_t>(d);
-    shift_right(1);
+    bit += static_cast<unsigned>(__builtin_ctzll(differs));
+    if (bit >= len) break;
+    const unsigned now = w < len - bit ? w : len - bit;
+    std::int64_t word = static_cast<std::int64_t>((bits64(bit) & ((std::uint64_t{1} << now) - 1)) + carry);
+    carry = static_cast<std::uint64_t>(word >> (w - 1)) & 1;
+    word -= static_cast<std::int64_t>(carry << w);
+    out[bit] = static_cast<Digit>(word);
+    n = bit + 1;
+    bit += now;
   }
   return n;
 }
@@ -297,9 +302,9 @@ ECPFPoint fast_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedT
     return plain_mul_sum(p, k, fixed);
   }
 
-  std::array<std::int8_t, kMaxDigits> dp;
+  std::array<Digit, kMaxDigits> dp;
   const std::size_t np = p_inf ? 0 : wnaf(k, kVarWindow, dp);
-  std::array<std::array<std::int8_t, kMaxDigits>, kMaxFixed> df;
+  std::array<std::array<Digit, kMaxDigits>, kMaxFixed> df;
   std::array<std::size_t, kMaxFixed> nf{};
   std::size_t len = np;
   for (std::size_t t = 0; t < fixed.size(); ++t) {
@@ -309,18 +314,18 @@ ECPFPoint fast_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedT
 
   Jac acc;
   for (std::size_t i = len; i-- > 0;) {
-    acc = Fast<M>::dbl(acc);
+    Fast<M>::dbl(acc);
     if (i < np && dp[i] != 0) {
       const int d = dp[i];
       const std::size_t e = static_cast<std::size_t>((d > 0 ? d : -d) / 2);
       const U256 y = d > 0 ? tp.y[e] : sub_lazy(U256{}, tp.y[e]);
-      acc = Fast<M>::add_shared_z(acc, tp.x[e], y, tp);
+      Fast<M>::add_shared_z(acc, tp.x[e], y, tp);
     }
     for (std::size_t t = 0; t < fixed.size(); ++t) {
       if (i >= nf[t] || df[t][i] == 0) continue;
       const int d = df[t][i];
       const AffinePoint& e = fixed[t].table[static_cast<std::size_t>((d > 0 ? d : -d) / 2)];
-      acc = Fast<M>::add_affine(acc, e.x.value, d > 0 ? e.y.value : pfelem_neg(e.y).value);
+      Fast<M>::add_affine(acc, e.x.value, d > 0 ? e.y.value : pfelem_neg(e.y).value);
     }
   }
   if (acc.inf) return point_infinity(curve);
@@ -331,15 +336,32 @@ ECPFPoint fast_mul_sum(const ECPFPoint& p, const U256& k, std::span<const FixedT
 
 void point_odd_multiples(const Curve& curve, const AffinePoint& p, std::span<AffinePoint> out) {
   if (out.empty()) return;
-  ECPFPoint base = point_new(curve, p.x, p.y);
-  const ECPFPoint twice_p = point_double(base);
-  ECPFPoint cur = base;
+  ECPFPoint cur = point_new(curve, p.x, p.y);
+  const ECPFPoint twice_p = point_double(cur);
   out[0] = p;
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    cur = point_add(cur, twice_p);
-    const auto a = point_affine(cur);
-    assert(a.has_value());
-    out[i] = *a;
+  // The Jacobian multiples go affine a batch at a time with one inversion per
+  // batch (Montgomery's trick): prefix[i] is the product of the batch's Z up
+  // to entry i. A batch bounds the stack the Z values take.
+  constexpr std::size_t kBatch = 64;
+  std::array<PFElem, kBatch> z, prefix;
+  for (std::size_t from = 1; from < out.size(); from += kBatch) {
+    const std::size_t n = std::min(kBatch, out.size() - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      cur = point_add(cur, twice_p);
+      out[from + i] = AffinePoint{cur.X, cur.Y};
+      z[i] = cur.Z;
+      prefix[i] = i == 0 ? z[0] : pfelem_mul(prefix[i - 1], z[i]);
+    }
+    const auto inv = pfelem_inverse(prefix[n - 1]);
+    assert(inv.has_value());  // a Z of 0 arises only from points off the curve
+    PFElem u = inv.value_or(PFElem{});  // 1 / (z[0] ... z[i]) for i from n - 1 down
+    for (std::size_t i = n; i-- > 0;) {
+      const PFElem zi = i == 0 ? u : pfelem_mul(u, prefix[i - 1]);
+      if (i > 0) u = pfelem_mul(u, z[i]);
+      const PFElem zi2 = pfelem_sqr(zi);
+      AffinePoint& e = out[from + i];
+      e = AffinePoint{pfelem_mul(e.x, zi2), pfelem_mul(e.y, pfelem_mul(zi2, zi))};
+    }
   }
 }
 

@@ -191,7 +191,7 @@ std::array<std::uint8_t, 32> u256_to_le_bytes(const U256& a);
 std::pair<U256, U256> u256_divmod(const U256& a, const U256& m);
 
 // The full product a * b (product scanning).
-constexpr U512 u256_mul_wide(const U256& x, const U256& y) {
+[[gnu::always_inline]] inline constexpr U512 u256_mul_wide(const U256& x, const U256& y) {
   using field_detail::muladd;
   const auto& a = x.limb;
   const auto& b = y.limb;
@@ -284,6 +284,20 @@ namespace field_detail {
   return d;
 }
 
+// a / 2 modulo p for a below 2^256: (a + p) / 2 for odd a, whose 257th bit
+// comes back in from the carry. No branches.
+[[gnu::always_inline]] inline constexpr U256 halve_lazy(const U256& a) {
+  const std::uint64_t odd = 0 - (a.limb[0] & 1);
+  U256 s;
+  unsigned char c = addc(0, a.limb[0], kPrime.limb[0] & odd, s.limb[0]);
+  c = addc(c, a.limb[1], odd, s.limb[1]);
+  c = addc(c, a.limb[2], odd, s.limb[2]);
+  c = addc(c, a.limb[3], odd, s.limb[3]);
+  for (std::size_t i = 0; i < 3; ++i) s.limb[i] = s.limb[i] >> 1 | s.limb[i + 1] << 63;
+  s.limb[3] = s.limb[3] >> 1 | static_cast<std::uint64_t>(c) << 63;
+  return s;
+}
+
 // a * c for a below 2^256 and a small c (below 2^32), lazily reduced like
 // add_lazy: one pass of products and one fold of the top limb times 189.
 [[gnu::always_inline]] inline constexpr U256 mul_small_lazy(const U256& a, std::uint32_t c) {
@@ -352,7 +366,7 @@ constexpr U256 reduce_wide(const std::array<std::uint64_t, 8>& t) {
 }
 
 // The full square of x: cross products once, doubled, plus the squares.
-constexpr std::array<std::uint64_t, 8> sqr_wide(const U256& x) {
+[[gnu::always_inline]] inline constexpr std::array<std::uint64_t, 8> sqr_wide(const U256& x) {
   const auto& a = x.limb;
   std::array<std::uint64_t, 8> r{};
   std::uint64_t c0 = 0, c1 = 0, c2 = 0;

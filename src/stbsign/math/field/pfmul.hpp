@@ -43,11 +43,11 @@ struct MulAdx {
     // Operand scanning, one row per limb of y: the low halves of a row go up
     // the OF chain (adox), the high halves up the CF chain (adcx). The five
     // registers r0..r4 rotate over the running limbs; the three lowest final
-    // limbs wait in s. Then the high half is folded in with 2^256 = 189.
-    std::uint64_t r0, r1, r2, r3, r4, lo, hi, z;
-    std::uint64_t s[3];
-    auto pa = reinterpret_cast<std::uintptr_t>(x.limb.data());
-    auto pb = reinterpret_cast<std::uintptr_t>(y.limb.data());
+    // limbs wait in o0..o2. Then the high half is folded in with 2^256 = 189.
+    // The operands are read through one pointer each, which the memory clobber
+    // declares: a memory operand per limb wants more base registers than
+    // unoptimised or sanitizer builds have left.
+    std::uint64_t r0, r1, r2, r3, r4, lo, hi, z, o0, o1, o2;
     __asm__(
         // row 0: t0..t4 in r0..r4
         "movq 0(%[b]), %%rdx\n\t"
@@ -59,7 +59,7 @@ struct MulAdx {
         "mulxq 24(%[a]), %[lo], %[r4]\n\t"
         "adcq %[lo], %[r3]\n\t"
         "adcq $0, %[r4]\n\t"
-        "movq %[r0], %[s0]\n\t"
+        "movq %[r0], %[o0]\n\t"
         // row 1: t1..t4 in r1..r4, t5 into r0
         "movq 8(%[b]), %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
@@ -76,7 +76,7 @@ struct MulAdx {
         "adoxq %[lo], %[r4]\n\t"
         "adcxq %[z], %[r0]\n\t"
         "adoxq %[z], %[r0]\n\t"
-        "movq %[r1], %[s1]\n\t"
+        "movq %[r1], %[o1]\n\t"
         // row 2: t2..t5 in r2, r3, r4, r0, t6 into r1
         "movq 16(%[b]), %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
@@ -93,7 +93,7 @@ struct MulAdx {
         "adoxq %[lo], %[r0]\n\t"
         "adcxq %[z], %[r1]\n\t"
         "adoxq %[z], %[r1]\n\t"
-        "movq %[r2], %[s2]\n\t"
+        "movq %[r2], %[o2]\n\t"
         // row 3: t3..t6 in r3, r4, r0, r1, t7 into r2
         "movq 24(%[b]), %%rdx\n\t"
         "xorl %k[z], %k[z]\n\t"
@@ -110,20 +110,17 @@ struct MulAdx {
         "adoxq %[lo], %[r1]\n\t"
         "adcxq %[z], %[r2]\n\t"
         "adoxq %[z], %[r2]\n\t"
-        // fold: (t0, t1, t2, t3) in (a, b, r4, r3) plus 189 (t4, t5, t6, t7)
-        "movq %[s0], %[a]\n\t"
-        "movq %[s1], %[b]\n\t"
+        // fold: (t0, t1, t2, t3) in (o0, o1, o2, r3) plus 189 (t4, t5, t6, t7) in (r4, r0, r1, r2)
         "movl $189, %%edx\n\t"
         "xorl %k[z], %k[z]\n\t"
         "mulxq %[r4], %[lo], %[hi]\n\t"
-        "movq %[s2], %[r4]\n\t"
-        "adcxq %[lo], %[a]\n\t"
-        "adoxq %[hi], %[b]\n\t"
+        "adcxq %[lo], %[o0]\n\t"
+        "adoxq %[hi], %[o1]\n\t"
         "mulxq %[r0], %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[b]\n\t"
-        "adoxq %[hi], %[r4]\n\t"
+        "adcxq %[lo], %[o1]\n\t"
+        "adoxq %[hi], %[o2]\n\t"
         "mulxq %[r1], %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[r4]\n\t"
+        "adcxq %[lo], %[o2]\n\t"
         "adoxq %[hi], %[r3]\n\t"
         "mulxq %[r2], %[lo], %[r0]\n\t"
         "adcxq %[lo], %[r3]\n\t"
@@ -131,26 +128,25 @@ struct MulAdx {
         "adcxq %[z], %[r0]\n\t"
         // the top limb (below 191) times 189, and 189 once more on a carry out
         "imulq $189, %[r0], %[r0]\n\t"
-        "addq %[r0], %[a]\n\t"
-        "adcq $0, %[b]\n\t"
-        "adcq $0, %[r4]\n\t"
+        "addq %[r0], %[o0]\n\t"
+        "adcq $0, %[o1]\n\t"
+        "adcq $0, %[o2]\n\t"
         "adcq $0, %[r3]\n\t"
         "sbbq %[r0], %[r0]\n\t"
         "andq $189, %[r0]\n\t"
-        "addq %[r0], %[a]\n\t"
+        "addq %[r0], %[o0]\n\t"
         : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
-          [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), [a] "+&r"(pa), [b] "+&r"(pb),
-          [s0] "=m"(s[0]), [s1] "=m"(s[1]), [s2] "=m"(s[2])
-        : "m"(x.limb), "m"(y.limb)
-        : "rdx", "cc");
-    return U256{{pa, pb, r4, r3}};
+          [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), [o0] "=&r"(o0), [o1] "=&r"(o1),
+          [o2] "=&r"(o2)
+        : [a] "r"(x.limb.data()), [b] "r"(y.limb.data())
+        : "rdx", "cc", "memory");
+    return U256{{o0, o1, o2, r3}};
   }
 
   [[gnu::always_inline]] static U256 sqr(const U256& x) {
     // The six cross products once, doubled, plus the four squares; then the
     // same fold as mul.
     std::uint64_t t1, t2, t3, t4, t5, t6, t7, lo, hi, z;
-    auto pa = reinterpret_cast<std::uintptr_t>(x.limb.data());
     __asm__(
         "movq 0(%[a]), %%rdx\n\t"
         "mulxq 8(%[a]), %[t1], %[t2]\n\t"
@@ -197,9 +193,10 @@ struct MulAdx {
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t6]\n\t"
         "adcq %[hi], %[t7]\n\t"
-        // fold (t0, t1, t2, t3) in (z, t1, t2, t3) plus 189 (t4, t5, t6, t7); a is zero
+        // fold (t0, t1, t2, t3) in (z, t1, t2, t3) plus 189 (t4, t5, t6, t7); the
+        // xor clears both carry flags, and hi turns zero (by mov: flags kept) once free
         "movl $189, %%edx\n\t"
-        "xorl %k[a], %k[a]\n\t"
+        "xorl %k[hi], %k[hi]\n\t"
         "mulxq %[t4], %[lo], %[hi]\n\t"
         "adcxq %[lo], %[z]\n\t"
         "adoxq %[hi], %[t1]\n\t"
@@ -210,9 +207,10 @@ struct MulAdx {
         "adcxq %[lo], %[t2]\n\t"
         "adoxq %[hi], %[t3]\n\t"
         "mulxq %[t7], %[lo], %[t4]\n\t"
+        "movl $0, %k[hi]\n\t"
         "adcxq %[lo], %[t3]\n\t"
-        "adoxq %[a], %[t4]\n\t"
-        "adcxq %[a], %[t4]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "adcxq %[hi], %[t4]\n\t"
         "imulq $189, %[t4], %[t4]\n\t"
         "addq %[t4], %[z]\n\t"
         "adcq $0, %[t1]\n\t"
@@ -222,10 +220,9 @@ struct MulAdx {
         "andq $189, %[t4]\n\t"
         "addq %[t4], %[z]\n\t"
         : [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z),
-          [a] "+&r"(pa)
-        : "m"(x.limb)
-        : "rdx", "cc");
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z)
+        : [a] "r"(x.limb.data())
+        : "rdx", "cc", "memory");
     return U256{{z, t1, t2, t3}};
   }
 };
