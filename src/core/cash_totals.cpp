@@ -7,7 +7,7 @@ using messages::AttrsErrorKind;
 int64_t lookup_cash(const messages::Context& ctx, std::string_view currency) {
   if (!ctx.shift_ctx) return 0;
   const auto& attrs = ctx.shift_ctx->attrs;
-  const auto it = attrs.find(std::string(currency));
+  const auto it = attrs.find(currency);
   return it == attrs.end() ? 0 : it->second.cash_in;
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
+#include "common/flat_map.hpp"
 #include "common/result.hpp"
 #include "messages/errors.hpp"
 #include "messages/shared.hpp"
@@ -20,7 +20,8 @@ struct CashMove {
 };
 
 // Per currency, how an operation moves the cash in the register and the income.
-using CashDelta = std::map<std::string, CashMove>;
+// One currency, or a few.
+using CashDelta = FlatMap<std::string, CashMove, 1>;
 
 // The cash in the register for `currency` (byte-exact key); 0 when unknown.
 int64_t lookup_cash(const messages::Context& ctx, std::string_view currency);

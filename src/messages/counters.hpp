@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -19,7 +18,8 @@ struct DocumentAttributeValue {
   friend bool operator==(const DocumentAttributeValue&, const DocumentAttributeValue&) = default;
 };
 
-using DavMap = std::map<std::string, DocumentAttributeValue>;
+// Counters keyed by a group, section or rate: a receipt touches few of each.
+using DavMap = Map<std::string, DocumentAttributeValue, 2>;
 
 struct GroupedDocumentAttributeValues {
   std::optional<DocumentAttributeValue> values;
@@ -47,6 +47,9 @@ struct PaymentsAttributes {
   friend bool operator==(const PaymentsAttributes&, const PaymentsAttributes&) = default;
 };
 
+// Keyed by currency code: a receipt is paid in one currency.
+using PaymentsMap = Map<std::string, PaymentsAttributes, 1>;
+
 struct DocumentAttributes {
   uint32_t count = 0;
   int64_t sum = 0;
@@ -56,7 +59,7 @@ struct DocumentAttributes {
   DavMap taxes;
   std::optional<ModifiersAttributes> modifiers;
   std::optional<ModifiersAttributes> items_modifiers;
-  std::map<std::string, PaymentsAttributes> payments;
+  PaymentsMap payments;
   friend bool operator==(const DocumentAttributes&, const DocumentAttributes&) = default;
 };
 

@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "messages/counters.hpp"
 #include "messages/items.hpp"
@@ -18,7 +16,7 @@
 namespace qel::messages {
 
 // Amounts keyed by text: the change per currency, the VAT per rate (Money).
-using MoneyMap = std::map<std::string, int64_t>;
+using MoneyMap = Map<std::string, int64_t, 2>;
 
 struct RestaurantInformation {
   std::string order_id;
@@ -45,22 +43,25 @@ struct SalePaymentsCalculations {
   friend bool operator==(const SalePaymentsCalculations&, const SalePaymentsCalculations&) = default;
 };
 
+// Keyed by currency code.
+using SalePaymentsMap = Map<std::string, SalePaymentsCalculations, 1>;
+
 struct SaleCalculations {
   std::optional<SaleCalculationsSums> cheque;
   std::optional<SaleCalculationsSums> items;
-  std::map<std::string, SalePaymentsCalculations> payments;
+  SalePaymentsMap payments;
   MoneyMap taxes;  // keyed by the VAT rate in decimal
   friend bool operator==(const SaleCalculations&, const SaleCalculations&) = default;
 };
 
 struct Sale {
   std::optional<Header> header;
-  std::vector<Item> items;
+  ItemList items;
   std::optional<uint32_t> tp_tax_number;
   std::optional<RestaurantInformation> restaurant_information;
   std::optional<Modifier> markup;
   std::optional<Modifier> discount;
-  std::vector<Payment> payments;
+  PaymentList payments;
   MoneyMap change;
   std::optional<SaleCalculations> calculations;
   friend bool operator==(const Sale&, const Sale&) = default;

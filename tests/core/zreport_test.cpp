@@ -28,7 +28,7 @@ using messages::GroupedDocumentAttributeValues;
 using messages::PaymentsAttributes;
 using messages::ReportRequest;
 
-using Attrs = std::map<std::string, DocumentsAttributes>;
+using Attrs = messages::CurrencyAttrsMap;
 
 ReportRequest request(Attrs attrs) {
   ReportRequest r;

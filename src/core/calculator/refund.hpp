@@ -8,9 +8,6 @@
 // the response.
 #pragma once
 
-#include <map>
-#include <string>
-
 #include "common/result.hpp"
 #include "core/calculator/payments_sale.hpp"
 #include "messages/errors.hpp"
@@ -21,7 +18,6 @@ namespace qel::core {
 [[nodiscard]] Result<messages::RefundResponse, messages::CoreError> create_refund(messages::RefundRequest& req);
 
 // The payment totals without their change, under the same currencies.
-[[nodiscard]] std::map<std::string, messages::RefundPaymentsCalculations> project_map_values(
-    PaymentTotals totals);
+[[nodiscard]] messages::RefundPaymentsMap project_map_values(PaymentTotals totals);
 
 }  // namespace qel::core
