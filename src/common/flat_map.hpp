@@ -191,8 +191,7 @@ class FlatMap {
     const auto unordered = std::adjacent_find(
         begin(), end(), [](const value_type& a, const value_type& b) { return !key_less(a.first, b.first); });
     if (unordered == end()) return;
-    std::stable_sort(begin(), end(),
-                     [](const value_type& a, const value_type& b) { return key_less(a.first, b.first); });
+    sort_stably();
     iterator out = begin();
     for (iterator it = begin(); it != end(); ++out) {
       if (out != it) *out = std::move(*it);
@@ -242,6 +241,24 @@ class FlatMap {
  private:
   template <class, class, std::size_t>
   friend class FlatMap;
+
+  // Sorts by key, equal keys kept in their order. A few entries, the usual
+  // case, are sorted by insertion, without the buffer std::stable_sort takes.
+  void sort_stably() {
+    const auto less = [](const value_type& a, const value_type& b) { return key_less(a.first, b.first); };
+    if (size() > kInsertionSortMax) {
+      std::stable_sort(begin(), end(), less);
+      return;
+    }
+    for (iterator it = begin() + 1; it < end(); ++it) {
+      if (!less(*it, *(it - 1))) continue;
+      value_type moving = std::move(*it);
+      iterator hole = it;
+      for (; hole != begin() && less(moving, *(hole - 1)); --hole) *hole = std::move(*(hole - 1));
+      *hole = std::move(moving);
+    }
+  }
+  static constexpr size_type kInsertionSortMax = 16;
 
   template <class Key, class... Args>
   iterator emplace_at(const_iterator pos, Key&& key, Args&&... args) {

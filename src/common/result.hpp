@@ -20,7 +20,8 @@ Err(E) -> Err<E>;
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(T&& value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(const T& value) : v_(std::in_place_index<0>, value) {}
   template <class E2>
     requires std::is_convertible_v<E2, E>
   Result(Err<E2> e) : v_(std::in_place_index<1>, E(std::move(e.error))) {}

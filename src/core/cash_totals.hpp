@@ -29,6 +29,8 @@ int64_t lookup_cash(const messages::Context& ctx, std::string_view currency);
 // Applies the delta entry by entry: both sums are checked for 64-bit overflow
 // ("qel.core.attrs.sum"), then the new cash must not be negative
 // ("qel.core.attrs.cash-in.neg"). Currencies outside the delta pass unchanged.
+// In place, the entries before a failing one stay changed.
+[[nodiscard]] Status<messages::AttrsErrorKind> apply_cash_delta(messages::CashMap& totals, const CashDelta& delta);
 Result<messages::CashMap, messages::AttrsErrorKind> merge_cash_map(messages::CashMap totals,
                                                                    const CashDelta& delta);
 

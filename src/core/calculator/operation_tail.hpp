@@ -44,7 +44,7 @@ namespace qel::core {
 // 1. `document` is written with to_bytes; any codec error fails with
 //    "qel.core.receipt.encoding";
 // 2. `delta` is merged into the shift totals of the request's context
-//    (merge_cash_map, attrs errors);
+//    (apply_cash_delta, attrs errors);
 // 3. `count(*req.attrs)` adds the operation to the request's counters; it
 //    returns a Status of CoreError or of any error type that converts to it;
 // 4. the response gets the merged totals, the request's counters and
@@ -55,8 +55,8 @@ template <class Response, class Request, class Count>
     Count&& count) {
   auto bin = converter::to_bytes(document);
   if (!bin.ok()) return Err{messages::ReceiptErrorKind::Encoding};
-  QEL_TRY_ASSIGN(messages::CashMap totals,
-                 merge_cash_map(std::move(req.context->shift_ctx->attrs), delta));
+  messages::CashMap& totals = req.context->shift_ctx->attrs;
+  QEL_TRY(apply_cash_delta(totals, delta));
   QEL_TRY(count(*req.attrs));
 
   Response resp;
