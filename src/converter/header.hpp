@@ -7,12 +7,13 @@
 #include <string>
 
 #include "converter/layout.hpp"
+#include "converter/texts.hpp"
 
 namespace qel::converter {
 
 struct DocHeader {
   uint32_t device_id = 0;
-  std::string cashier;
+  DocText cashier;  // an operation's header views the request's cashier
   uint32_t doc_number = 0;
   DocDateTime at;
   std::string currency;

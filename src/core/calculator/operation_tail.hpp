@@ -32,11 +32,12 @@ namespace qel::core {
 
 // The header of the operation's document: the context's device and next
 // document numbers, the header's cashier and currency, and the document time
-// in local time (the common checks made sure that it exists).
+// in local time (the common checks made sure that it exists). The cashier is
+// viewed: the request outlives the writing of the document.
 [[nodiscard]] inline converter::DocHeader document_header(const messages::Context& ctx,
                                                           const messages::Header& header,
                                                           const HeaderTime& time) {
-  return converter::DocHeader{ctx.device_id, header.cashier, ctx.next_doc_number,
+  return converter::DocHeader{ctx.device_id, converter::DocText::view_of(header.cashier), ctx.next_doc_number,
                               converter::DocDateTime::from_date_time(*to_local_time(time.at)),
                               header.currency};
 }

@@ -114,7 +114,7 @@ Result<RollbackResponse, CoreError> create_rollback(RollbackRequest& req) {
   doc.target_number = annulled.number;
 
   converter::RollbackDoc bin{
-      converter::DocHeader{ctx.device_id, header.cashier, header.number,
+      converter::DocHeader{ctx.device_id, converter::DocText::view_of(header.cashier), header.number,
                            converter::DocDateTime::from_date_time(local_at), header.currency},
       annulled.number, std::move(annulled.items),
       converter::DocAmount{static_cast<uint64_t>(annulled.total)}};
