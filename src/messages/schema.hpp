@@ -465,6 +465,8 @@ void encode_fields(const M& m, Writer& w) {
 
 // ---- maps sorted after decoding ----------------------------------------------
 
+namespace detail {
+
 template <class T>
 constexpr bool holds_appended_maps();
 
@@ -499,27 +501,30 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
 constexpr bool holds_appended_maps() {
   if constexpr (AppendedMap<T>) return true;
+  else if constexpr (requires { typename T::mapped_type; }) return holds_appended_maps<typename T::mapped_type>();
   else if constexpr (IsOptional<T>::value || IsList<T>::value) return holds_appended_maps<typename T::value_type>();
   else if constexpr (IsVariant<T>::value) return IsVariant<T>::holds_maps;
   else if constexpr (Message<T>) return FieldsHoldAppendedMaps<std::remove_cvref_t<decltype(Schema<T>::fields)>>::value;
   else return false;
 }
 
+}  // namespace detail
+
 // Sorts every appended map inside `v` (FlatMap::normalize), the maps of the
 // values of a map included.
 template <class T>
 void normalize_maps(T& v) {
-  if constexpr (!holds_appended_maps<T>()) {
+  if constexpr (!detail::holds_appended_maps<T>()) {
     return;
-  } else if constexpr (AppendedMap<T>) {
-    v.normalize();
-    if constexpr (holds_appended_maps<typename T::mapped_type>())
+  } else if constexpr (requires { typename T::mapped_type; }) {
+    if constexpr (AppendedMap<T>) v.normalize();
+    if constexpr (detail::holds_appended_maps<typename T::mapped_type>())
       for (auto& entry : v) normalize_maps(entry.second);
-  } else if constexpr (IsOptional<T>::value) {
+  } else if constexpr (detail::IsOptional<T>::value) {
     if (v) normalize_maps(*v);
-  } else if constexpr (IsList<T>::value) {
+  } else if constexpr (detail::IsList<T>::value) {
     for (auto& e : v) normalize_maps(e);
-  } else if constexpr (IsVariant<T>::value) {
+  } else if constexpr (detail::IsVariant<T>::value) {
     std::visit([](auto& alternative) { normalize_maps(alternative); }, v);
   } else {
     std::apply([&](const auto&... f) { (normalize_maps(v.*f.member), ...); }, Schema<T>::fields);
