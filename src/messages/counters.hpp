@@ -19,7 +19,7 @@ struct DocumentAttributeValue {
 };
 
 // Counters keyed by a group, section or rate: a receipt touches few of each.
-using DavMap = Map<std::string, DocumentAttributeValue, 2>;
+using DavMap = Map<std::string, DocumentAttributeValue, 3>;
 
 struct GroupedDocumentAttributeValues {
   std::optional<DocumentAttributeValue> values;
