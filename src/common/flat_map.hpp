@@ -181,6 +181,8 @@ class FlatMap {
   void append(Key&& key, M&& value) {
     entries_.emplace_back(K(std::forward<Key>(key)), std::forward<M>(value));
   }
+  // An entry of empty key and value, to be filled where it stands.
+  value_type& append() { return entries_.emplace_back(); }
 
   // Sorts the appended entries by key. Entries of equal keys become one:
   // `fold(kept, later)` takes each later one into the first, in the order
@@ -242,20 +244,35 @@ class FlatMap {
   template <class, class, std::size_t>
   friend class FlatMap;
 
-  // Sorts by key, equal keys kept in their order. A few entries, the usual
-  // case, are sorted by insertion, without the buffer std::stable_sort takes.
+  // Sorts by key, equal keys kept in their order. The positions are sorted,
+  // then each entry moves once into its place (values may be large messages).
+  // A few positions, the usual case, are sorted by insertion, without the
+  // buffer std::stable_sort takes.
   void sort_stably() {
-    const auto less = [](const value_type& a, const value_type& b) { return key_less(a.first, b.first); };
-    if (size() > kInsertionSortMax) {
-      std::stable_sort(begin(), end(), less);
-      return;
+    SmallVector<size_type, 32> order(size());
+    for (size_type i = 0; i < order.size(); ++i) order[i] = i;
+    value_type* const e = entries_.data();
+    const auto less = [e](size_type a, size_type b) { return key_less(e[a].first, e[b].first); };
+    if (order.size() > kInsertionSortMax) {
+      std::stable_sort(order.begin(), order.end(), less);
+    } else {
+      for (size_type i = 1; i < order.size(); ++i)
+        for (size_type j = i; j > 0 && less(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
     }
-    for (iterator it = begin() + 1; it < end(); ++it) {
-      if (!less(*it, *(it - 1))) continue;
-      value_type moving = std::move(*it);
-      iterator hole = it;
-      for (; hole != begin() && less(moving, *(hole - 1)); --hole) *hole = std::move(*(hole - 1));
-      *hole = std::move(moving);
+    // Place p takes entry order[p]: each cycle of the permutation moves its
+    // entries one step, through one temporary.
+    for (size_type p = 0; p < order.size(); ++p) {
+      if (order[p] == p) continue;
+      value_type held = std::move(e[p]);
+      size_type q = p;
+      while (order[q] != p) {
+        const size_type from = order[q];
+        e[q] = std::move(e[from]);
+        order[q] = q;
+        q = from;
+      }
+      e[q] = std::move(held);
+      order[q] = q;
     }
   }
   static constexpr size_type kInsertionSortMax = 16;

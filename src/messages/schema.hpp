@@ -19,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <map>
 #include <optional>
 #include <span>
@@ -240,8 +241,8 @@ struct FieldCodec<SmallVector<T, N>> : ListFieldCodec<SmallVector<T, N>> {};
 // A map whose decoded entries are appended and sorted once, when the whole
 // request is read (normalize_maps below), instead of being inserted one by one.
 template <class M>
-concept AppendedMap = requires(M& m, typename M::key_type k, typename M::mapped_type v) {
-  m.append(std::move(k), std::move(v));
+concept AppendedMap = requires(M& m) {
+  { m.append() } -> std::same_as<typename M::value_type&>;
   m.normalize();
 };
 
@@ -258,12 +259,22 @@ struct MapFieldCodec {
   static constexpr uint32_t kValue = make_key(2, ValueCodec<V>::wire);
 
   static DecodeStatus decode(M& m, WireType, Reader& r, int budget) {
+    if constexpr (AppendedMap<M>) {
+      auto& entry = m.append();  // decoded in place: a large value never moves
+      return decode_entry(entry.first, entry.second, r, budget);
+    } else {
+      K key{};
+      V value{};
+      QEL_DECODE_TRY(decode_entry(key, value, r, budget));
+      m.insert_or_assign(std::move(key), std::move(value));
+      return {};
+    }
+  }
+  static DecodeStatus decode_entry(K& key, V& value, Reader& r, int budget) {
     size_t n;
     QEL_DECODE_TRY(read_length(r, n));
     const uint8_t* end = r.p + n;
     const int entry_budget = budget - 1;
-    K key{};
-    V value{};
     while (r.p < end) {
       uint32_t number;
       WireType wt;
@@ -277,8 +288,6 @@ struct MapFieldCodec {
       }
     }
     if (r.p != end) return DecodeStatus::fail("delimited length exceeded");
-    if constexpr (AppendedMap<M>) m.append(std::move(key), std::move(value));
-    else m.insert_or_assign(std::move(key), std::move(value));
     return {};
   }
   static size_t entry_len(const K& k, const V& v) {
@@ -320,15 +329,16 @@ struct FieldCodec<FlatMap<K, V, N>> : MapFieldCodec<FlatMap<K, V, N>> {};
 
 // ---- field declarations ----------------------------------------------------
 
-// Lists of messages and appended maps (their entries are messages on the wire).
+// Lists of messages, and maps whose entries all live on the heap (their
+// values are large); short maps kept inline skip the count.
 template <class T>
 struct ReservedByCount : std::false_type {};
 template <Message T>
 struct ReservedByCount<std::vector<T>> : std::true_type {};
 template <Message T, std::size_t N>
 struct ReservedByCount<SmallVector<T, N>> : std::true_type {};
-template <class K, class V, std::size_t N>
-struct ReservedByCount<FlatMap<K, V, N>> : std::true_type {};
+template <class K, class V>
+struct ReservedByCount<FlatMap<K, V, 0>> : std::true_type {};
 
 template <uint32_t N, class M, class T>
 struct Field {
