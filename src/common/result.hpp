@@ -20,7 +20,11 @@ Err(E) -> Err<E>;
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(T&& value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(const T& value) : v_(std::in_place_index<0>, value) {}
+  // A default value built in place, to be filled where it stands: a large
+  // value then never moves.
+  explicit Result(std::in_place_t) : v_(std::in_place_index<0>) {}
   template <class E2>
     requires std::is_convertible_v<E2, E>
   Result(Err<E2> e) : v_(std::in_place_index<1>, E(std::move(e.error))) {}

@@ -7,6 +7,7 @@
 
 #include "common/text.hpp"
 #include "converter/layout.hpp"
+#include "converter/texts.hpp"
 
 namespace qel::converter {
 

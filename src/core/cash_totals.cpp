@@ -11,8 +11,7 @@ int64_t lookup_cash(const messages::Context& ctx, std::string_view currency) {
   return it == attrs.end() ? 0 : it->second.cash_in;
 }
 
-Result<messages::CashMap, AttrsErrorKind> merge_cash_map(messages::CashMap totals,
-                                                         const CashDelta& delta) {
+Status<AttrsErrorKind> apply_cash_delta(messages::CashMap& totals, const CashDelta& delta) {
   for (const auto& [currency, move] : delta) {
     messages::GeneralAttributes& entry = totals[currency];
     int64_t cash, income;
@@ -23,6 +22,11 @@ Result<messages::CashMap, AttrsErrorKind> merge_cash_map(messages::CashMap total
     entry.cash_in = cash;
     entry.income = income;
   }
+  return ok_unit;
+}
+
+Result<messages::CashMap, AttrsErrorKind> merge_cash_map(messages::CashMap totals, const CashDelta& delta) {
+  QEL_TRY(apply_cash_delta(totals, delta));
   return totals;
 }
 

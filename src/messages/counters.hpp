@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 
 #include "messages/schema.hpp"
@@ -18,7 +17,8 @@ struct DocumentAttributeValue {
   friend bool operator==(const DocumentAttributeValue&, const DocumentAttributeValue&) = default;
 };
 
-using DavMap = std::map<Text, DocumentAttributeValue, std::less<>>;
+// Counters keyed by a group, section or rate: a receipt touches few of each.
+using DavMap = Map<Text, DocumentAttributeValue, 3>;
 
 struct GroupedDocumentAttributeValues {
   std::optional<DocumentAttributeValue> values;
@@ -46,6 +46,9 @@ struct PaymentsAttributes {
   friend bool operator==(const PaymentsAttributes&, const PaymentsAttributes&) = default;
 };
 
+// Keyed by currency code: a receipt is paid in one currency.
+using PaymentsMap = Map<Text, PaymentsAttributes, 1>;
+
 struct DocumentAttributes {
   uint32_t count = 0;
   int64_t sum = 0;
@@ -55,7 +58,7 @@ struct DocumentAttributes {
   DavMap taxes;
   std::optional<ModifiersAttributes> modifiers;
   std::optional<ModifiersAttributes> items_modifiers;
-  std::map<Text, PaymentsAttributes, std::less<>> payments;
+  PaymentsMap payments;
   friend bool operator==(const DocumentAttributes&, const DocumentAttributes&) = default;
 };
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <variant>
-#include <vector>
 
 #include "messages/schema.hpp"
 
@@ -23,8 +22,11 @@ struct Scan {
   friend bool operator==(const Scan&, const Scan&) = default;
 };
 
+// A scan list holds one or two codes, seldom sent.
+using Scans = List<Scan, 0>;
+
 struct ScanList {
-  std::vector<Scan> scans;
+  Scans scans;
   friend bool operator==(const ScanList&, const ScanList&) = default;
 };
 
@@ -73,6 +75,11 @@ struct Payment {
   std::optional<Text> currency;
   friend bool operator==(const Payment&, const Payment&) = default;
 };
+
+// The lines of a receipt or order: many and large, on the heap. The means of
+// payment: one or two.
+using ItemList = List<Item, 0>;
+using PaymentList = List<Payment, 2>;
 
 template <>
 struct Schema<Section> {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "messages/counters.hpp"
 #include "messages/items.hpp"
@@ -34,7 +34,7 @@ struct OrderHeader {
 
 struct Order {
   std::optional<OrderHeader> header;
-  std::vector<Item> items;
+  ItemList items;
   std::optional<Modifier> markup;
   std::optional<Modifier> discount;
   std::optional<Payment> prepayments;  // one payment: every occurrence merges into it

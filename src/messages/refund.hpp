@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "messages/counters.hpp"
 #include "messages/items.hpp"
@@ -23,16 +22,19 @@ struct RefundPaymentsCalculations {
   friend bool operator==(const RefundPaymentsCalculations&, const RefundPaymentsCalculations&) = default;
 };
 
+// Keyed by currency code.
+using RefundPaymentsMap = Map<Text, RefundPaymentsCalculations, 1>;
+
 struct RefundCalculations {
   int64_t sum = 0;
-  std::map<Text, RefundPaymentsCalculations, std::less<>> payments;
+  RefundPaymentsMap payments;
   friend bool operator==(const RefundCalculations&, const RefundCalculations&) = default;
 };
 
 struct Refund {
   std::optional<Header> header;
-  std::vector<Item> items;
-  std::vector<Payment> payments;
+  ItemList items;
+  PaymentList payments;
   std::optional<RefundCalculations> calculations;  // rebuilt by the refund
   friend bool operator==(const Refund&, const Refund&) = default;
 };

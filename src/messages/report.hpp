@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 
 #include "messages/counters.hpp"
@@ -24,12 +23,16 @@ struct DocumentsAttributes {
   friend bool operator==(const DocumentsAttributes&, const DocumentsAttributes&) = default;
 };
 
+// Keyed by currency code. The counters of a currency are large: they live
+// on the heap, all of them in one block.
+using CurrencyAttrsMap = Map<Text, DocumentsAttributes, 0>;
+
 struct ReportRequest {
   std::optional<Context> context;
   uint32_t first_sale = 0;
   uint32_t last_sale = 0;
   std::optional<Timestamp> close_at;
-  std::map<Text, DocumentsAttributes, std::less<>> attrs;  // keyed by currency code
+  CurrencyAttrsMap attrs;
 };
 
 // Field 2 is always empty and so never declared.

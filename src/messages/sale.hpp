@@ -4,9 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "messages/counters.hpp"
 #include "messages/items.hpp"
@@ -17,7 +16,7 @@
 namespace qel::messages {
 
 // Amounts keyed by text: the change per currency, the VAT per rate (Money).
-using MoneyMap = std::map<Text, int64_t, std::less<>>;
+using MoneyMap = Map<Text, int64_t, 2>;
 
 struct RestaurantInformation {
   Text order_id;
@@ -44,22 +43,25 @@ struct SalePaymentsCalculations {
   friend bool operator==(const SalePaymentsCalculations&, const SalePaymentsCalculations&) = default;
 };
 
+// Keyed by currency code.
+using SalePaymentsMap = Map<Text, SalePaymentsCalculations, 1>;
+
 struct SaleCalculations {
   std::optional<SaleCalculationsSums> cheque;
   std::optional<SaleCalculationsSums> items;
-  std::map<Text, SalePaymentsCalculations, std::less<>> payments;
+  SalePaymentsMap payments;
   MoneyMap taxes;  // keyed by the VAT rate in decimal
   friend bool operator==(const SaleCalculations&, const SaleCalculations&) = default;
 };
 
 struct Sale {
   std::optional<Header> header;
-  std::vector<Item> items;
+  ItemList items;
   std::optional<uint32_t> tp_tax_number;
   std::optional<RestaurantInformation> restaurant_information;
   std::optional<Modifier> markup;
   std::optional<Modifier> discount;
-  std::vector<Payment> payments;
+  PaymentList payments;
   MoneyMap change;
   std::optional<SaleCalculations> calculations;
   friend bool operator==(const Sale&, const Sale&) = default;

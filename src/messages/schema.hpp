@@ -12,13 +12,14 @@
 // The member's type picks the field's kind: int64_t, int32_t, uint32_t and bool
 // are varints, Text a UTF-8 checked text (a view of the decoded bytes), Bytes
 // a byte string, any struct with a Schema a nested message. std::optional<T>
-// gives presence (messages always have it), std::vector<T> a repeated field
-// and std::map<Text, V, std::less<>> a map. A oneof is a
+// gives presence (messages always have it), a List<T, N> (or std::vector<T>) a
+// repeated field and a Map<K, V, N> (or std::map<K, V>) a map. A oneof is a
 // std::variant<std::monostate, ...> member, one `oneof<N, I>` field per
 // alternative.
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <map>
 #include <optional>
 #include <span>
@@ -28,12 +29,22 @@
 #include <variant>
 #include <vector>
 
+#include "common/flat_map.hpp"
+#include "common/small_vector.hpp"
 #include "common/text.hpp"
 #include "messages/wire.hpp"
 
 namespace qel::messages {
 
 using Bytes = std::vector<uint8_t>;
+
+// The containers of the messages: a repeated field holds its first N
+// elements inline, a map its first N entries. N is picked per field from
+// what a request usually carries.
+template <class T, std::size_t N>
+using List = SmallVector<T, N>;
+template <class K, class V, std::size_t N>
+using Map = FlatMap<K, V, N>;
 
 template <class M>
 struct Schema {};  // specialised once per message
@@ -251,10 +262,12 @@ struct FieldCodec<std::optional<T>> {  // presence: written whenever present
   }
 };
 
-template <class T>
-struct FieldCodec<std::vector<T>> {  // repeated: one occurrence per element
+// A repeated field: one occurrence per element.
+template <class L>
+struct ListFieldCodec {
+  using T = typename L::value_type;
   static constexpr WireType wire = ValueCodec<T>::wire;
-  static DecodeStatus decode(std::vector<T>& v, WireType wt, Reader& r, int budget) {
+  static DecodeStatus decode(L& v, WireType wt, Reader& r, int budget) {
     if (wt != wire) return wrong_wire_type(wt, wire);
     // Repeated fields are mostly short: room for four saves the first regrowths.
     if (v.capacity() == 0) v.reserve(4);
@@ -262,13 +275,13 @@ struct FieldCodec<std::vector<T>> {  // repeated: one occurrence per element
     return ValueCodec<T>::decode(v.back(), r, budget);
   }
   template <uint32_t Key>
-  static size_t len(const std::vector<T>& v, LengthTape& t) {
+  static size_t len(const L& v, LengthTape& t) {
     size_t n = 0;
     for (const T& e : v) n += varint_len(Key) + value_len(e, t);
     return n;
   }
   template <uint32_t Key>
-  static void write(const std::vector<T>& v, Writer& w) {
+  static void write(const L& v, Writer& w) {
     for (const T& e : v) {
       w.put_varint(Key);
       ValueCodec<T>::write(e, w);
@@ -276,22 +289,47 @@ struct FieldCodec<std::vector<T>> {  // repeated: one occurrence per element
   }
 };
 
+template <class T>
+struct FieldCodec<std::vector<T>> : ListFieldCodec<std::vector<T>> {};
+template <class T, std::size_t N>
+struct FieldCodec<SmallVector<T, N>> : ListFieldCodec<SmallVector<T, N>> {};
+
+// A map whose decoded entries are appended and sorted once, when the whole
+// request is read (normalize_maps below), instead of being inserted one by one.
+template <class M>
+concept AppendedMap = requires(M& m) {
+  { m.append() } -> std::same_as<typename M::value_type&>;
+  m.normalize();
+};
+
 // A map: one entry per occurrence, read as a length-prefixed message whatever
 // wire type it came with; key at entry field 1, value at entry field 2. A key
-// that comes again replaces the earlier value whole.
-template <class V>
-struct FieldCodec<std::map<Text, V, std::less<>>> {
-  using Map = std::map<Text, V, std::less<>>;
+// that comes again replaces the earlier value whole. The key is any text type
+// with a ValueCodec.
+template <class M>
+struct MapFieldCodec {
+  using K = typename M::key_type;
+  using V = typename M::mapped_type;
   static constexpr WireType wire = WireType::LengthDelimited;
-  using Entry = MapEntryCodec<Text, V>;
+  using Entry = MapEntryCodec<K, V>;
 
-  static DecodeStatus decode(Map& m, WireType, Reader& r, int budget) {
+  static DecodeStatus decode(M& m, WireType, Reader& r, int budget) {
+    if constexpr (AppendedMap<M>) {
+      auto& entry = m.append();  // decoded in place: a large value never moves
+      return decode_entry(entry.first, entry.second, r, budget);
+    } else {
+      K key{};
+      V value{};
+      QEL_DECODE_TRY(decode_entry(key, value, r, budget));
+      m.insert_or_assign(std::move(key), std::move(value));
+      return {};
+    }
+  }
+  static DecodeStatus decode_entry(K& key, V& value, Reader& r, int budget) {
     size_t n;
     QEL_DECODE_TRY(read_length(r, n));
     const uint8_t* end = r.p + n;
     const int entry_budget = budget - 1;
-    Text key;
-    V value{};
     while (r.p < end) {
       uint32_t number;
       WireType wt;
@@ -305,17 +343,16 @@ struct FieldCodec<std::map<Text, V, std::less<>>> {
       }
     }
     if (r.p != end) return DecodeStatus::fail("delimited length exceeded");
-    m.insert_or_assign(std::move(key), std::move(value));
     return {};
   }
   template <uint32_t Key>
-  static size_t len(const Map& m, LengthTape& t) {
+  static size_t len(const M& m, LengthTape& t) {
     size_t n = 0;
     for (const auto& [k, v] : m) n += varint_len(Key) + Entry::len(k, v, t);
     return n;
   }
   template <uint32_t Key>
-  static void write(const Map& m, Writer& w) {
+  static void write(const M& m, Writer& w) {
     for (const auto& [k, v] : m) {
       w.put_varint(Key);
       Entry::write(k, v, w);
@@ -323,16 +360,28 @@ struct FieldCodec<std::map<Text, V, std::less<>>> {
   }
 };
 
+template <class K, class V, class Less>
+struct FieldCodec<std::map<K, V, Less>> : MapFieldCodec<std::map<K, V, Less>> {};
+template <class K, class V, std::size_t N>
+struct FieldCodec<FlatMap<K, V, N>> : MapFieldCodec<FlatMap<K, V, N>> {};
+
 // ---- field declarations ----------------------------------------------------
 
+// Lists of messages, and maps whose entries all live on the heap (their
+// values are large); short maps kept inline skip the count.
 template <class T>
-struct IsMessageList : std::false_type {};
+struct ReservedByCount : std::false_type {};
 template <Message T>
-struct IsMessageList<std::vector<T>> : std::true_type {};
+struct ReservedByCount<std::vector<T>> : std::true_type {};
+template <Message T, std::size_t N>
+struct ReservedByCount<SmallVector<T, N>> : std::true_type {};
+template <class K, class V>
+struct ReservedByCount<FlatMap<K, V, 0>> : std::true_type {};
 
 template <uint32_t N, class M, class T>
 struct Field {
   static constexpr uint32_t number = N;
+  using member_type = T;
   std::string_view name;
   T M::*member;
 
@@ -341,10 +390,10 @@ struct Field {
 
   // `end` is the end of the message that holds the field.
   DecodeStatus decode(M& m, WireType wt, Reader& r, const uint8_t* end, int budget) const {
-    if constexpr (IsMessageList<T>::value) {
-      // A list of messages is sized from its count of occurrences, so that
-      // long lists are not moved element by element as they grow. The count
-      // is capped: a list that fails in its first element claims little.
+    if constexpr (ReservedByCount<T>::value) {
+      // A list of messages or a map is sized from its count of occurrences,
+      // so that long ones are not moved element by element as they grow. The
+      // count is capped: a list that fails in its first element claims little.
       constexpr size_t kMaxReserve = 4096;
       T& v = m.*member;
       if (v.empty() && wt == WireType::LengthDelimited)
@@ -366,6 +415,7 @@ constexpr Field<N, M, T> field(std::string_view name, T M::*member) {
 template <uint32_t N, size_t I, class M, class Var>
 struct OneofField {
   static constexpr uint32_t number = N;
+  using member_type = Var;
   std::string_view name;
   Var M::*member;
 
@@ -462,13 +512,84 @@ void encode_fields(const M& m, Writer& w) {
   std::apply([&](const auto&... f) { (f.encode(m, w), ...); }, Schema<M>::fields);
 }
 
+// ---- maps sorted after decoding ----------------------------------------------
+
+namespace detail {
+
+template <class T>
+constexpr bool holds_appended_maps();
+
+template <class Fields>
+struct FieldsHoldAppendedMaps;
+template <class... F>
+struct FieldsHoldAppendedMaps<std::tuple<F...>> {
+  static constexpr bool value = (holds_appended_maps<typename F::member_type>() || ...);
+};
+
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
+template <class T, std::size_t N>
+struct IsList<SmallVector<T, N>> : std::true_type {};
+
+template <class T>
+struct IsVariant : std::false_type {};
+template <class... Ts>
+struct IsVariant<std::variant<Ts...>> : std::true_type {
+  static constexpr bool holds_maps = (holds_appended_maps<Ts>() || ...);
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Whether a value of type T can hold an appended map, looked through at
+// compile time so that normalize_maps skips every part without one.
+template <class T>
+constexpr bool holds_appended_maps() {
+  if constexpr (AppendedMap<T>) return true;
+  else if constexpr (requires { typename T::mapped_type; }) return holds_appended_maps<typename T::mapped_type>();
+  else if constexpr (IsOptional<T>::value || IsList<T>::value) return holds_appended_maps<typename T::value_type>();
+  else if constexpr (IsVariant<T>::value) return IsVariant<T>::holds_maps;
+  else if constexpr (Message<T>) return FieldsHoldAppendedMaps<std::remove_cvref_t<decltype(Schema<T>::fields)>>::value;
+  else return false;
+}
+
+}  // namespace detail
+
+// Sorts every appended map inside `v` (FlatMap::normalize), the maps of the
+// values of a map included.
+template <class T>
+void normalize_maps(T& v) {
+  if constexpr (!detail::holds_appended_maps<T>()) {
+    return;
+  } else if constexpr (requires { typename T::mapped_type; }) {
+    if constexpr (AppendedMap<T>) v.normalize();
+    if constexpr (detail::holds_appended_maps<typename T::mapped_type>())
+      for (auto& entry : v) normalize_maps(entry.second);
+  } else if constexpr (detail::IsOptional<T>::value) {
+    if (v) normalize_maps(*v);
+  } else if constexpr (detail::IsList<T>::value) {
+    for (auto& e : v) normalize_maps(e);
+  } else if constexpr (detail::IsVariant<T>::value) {
+    std::visit([](auto& alternative) { normalize_maps(alternative); }, v);
+  } else {
+    std::apply([&](const auto&... f) { (normalize_maps(v.*f.member), ...); }, Schema<T>::fields);
+  }
+}
+
 // ---- whole messages: the one way in and out -------------------------------
 
-// Decodes a whole top-level message (the fields of a request get the budget 100).
+// Decodes a whole top-level message (the fields of a request get the budget
+// 100). Its maps are sorted once at the end, whether decoding succeeded or not.
 template <class M>
 DecodeResult decode_message(const uint8_t* data, size_t size, M& m) {
   Reader r{data, data + size};
-  return DecodeResult(merge_fields(r, m, r.end, 100));
+  DecodeResult result(merge_fields(r, m, r.end, 100));
+  normalize_maps(m);
+  return result;
 }
 
 template <class M>

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "messages/schema.hpp"
 
@@ -33,7 +32,8 @@ struct GeneralAttributes {
   friend bool operator==(const GeneralAttributes&, const GeneralAttributes&) = default;
 };
 
-using CashMap = std::map<Text, GeneralAttributes, std::less<>>;
+// Keyed by currency code; a register works in a few currencies.
+using CashMap = Map<Text, GeneralAttributes, 4>;
 
 struct ShiftContext {
   std::optional<Timestamp> opened_at;
@@ -42,8 +42,11 @@ struct ShiftContext {
   friend bool operator==(const ShiftContext&, const ShiftContext&) = default;
 };
 
+// The currency codes of the register: a few.
+using CurrencyList = List<Text, 4>;
+
 struct Context {
-  std::vector<Text> currencies;
+  CurrencyList currencies;
   int64_t ch_max_value = 0;
   std::optional<ShiftContext> shift_ctx;
   uint32_t next_doc_number = 0;

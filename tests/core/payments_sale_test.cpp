@@ -13,7 +13,9 @@ using messages::DocumentAttributes;
 using messages::DocumentAttributeValue;
 using messages::GroupedDocumentAttributeValues;
 using messages::Payment;
+using messages::PaymentList;
 using messages::PaymentsAttributes;
+using messages::PaymentsMap;
 using messages::ReceiptErrorKind;
 using messages::ShiftContext;
 
@@ -32,7 +34,7 @@ ShiftContext register_with(int64_t cash_in, const std::string& currency = "BYN")
 // A receipt's payments with its own counter set, as a sale runs them.
 struct Receipt {
   DocumentAttributes counters;
-  Result<ReceiptPayments, ReceiptErrorKind> pay(uint64_t total, const std::vector<Payment>& payments,
+  Result<ReceiptPayments, ReceiptErrorKind> pay(uint64_t total, const PaymentList& payments,
                                                 const ShiftContext& shift = register_with(0),
                                                 size_t change_entries = 0) {
     return calculate_payments("BYN", counters, total, payments, change_entries, shift);
@@ -49,7 +51,7 @@ TEST(ReceiptPayments, ChangeAgainstTheRegistersCash) {
   const auto out = expect_ok(r.pay(1000, {cash(1500)}, register_with(800)));
   EXPECT_EQ(out.totals, (PaymentTotals{{"BYN", {1000, 0, 0, 500}}}));
   EXPECT_EQ(out.cash_delta, (CashDelta{{"BYN", {1000, 1000}}}));
-  EXPECT_EQ(r.counters.payments, (std::map<Text, PaymentsAttributes, std::less<>>{
+  EXPECT_EQ(r.counters.payments, (PaymentsMap{
                                      {"BYN", {DocumentAttributeValue{1000, 1, 0}, std::nullopt, std::nullopt}}}));
 
   EXPECT_TRUE(Receipt{}.pay(1000, {cash(1500)}, register_with(500)).ok());
@@ -72,7 +74,7 @@ TEST(ReceiptPayments, MixedPaymentsWithoutChange) {
   Receipt empty;
   const auto none = expect_ok(empty.pay(0, {}));
   EXPECT_EQ(none.cash_delta, (CashDelta{{"BYN", {0, 0}}}));
-  EXPECT_EQ(empty.counters.payments, (std::map<Text, PaymentsAttributes, std::less<>>{{"BYN", {}}}));
+  EXPECT_EQ(empty.counters.payments, (PaymentsMap{{"BYN", {}}}));
 }
 
 TEST(ReceiptPayments, CardGroupsAreCounted) {
@@ -96,7 +98,7 @@ TEST(ReceiptPayments, ErrorsInTheirOrder) {
   struct Case {
     const char* name;
     uint64_t total;
-    std::vector<Payment> payments;
+    PaymentList payments;
     size_t change_entries;
     int64_t in_register;
     ReceiptErrorKind kind;
@@ -144,7 +146,7 @@ TEST(ReceiptPayments, LimitsOneBelowTheBound) {
 TEST(ReceiptPayments, CardCountAboveTheCounterLimit) {
   // Every count is checked against 65,535 when the payments are counted.
   for (const size_t n : {size_t{65535}, size_t{65536}}) {
-    const std::vector<Payment> payments(n, card(1));
+    const PaymentList payments(n, card(1));
     Receipt r;
     const auto out = r.pay(n, payments);
     if (n == 65535) {
@@ -162,9 +164,9 @@ TEST(ReceiptPayments, RetainNonzeroPayments) {
   Payment odd_type{9, 0, {}, {}, {}};
   Payment odd_currency = cash(0);
   odd_currency.currency = "USD";
-  std::vector<Payment> payments = {odd_type, card(5, "A"), odd_currency, other(7), cash(0), cash(-1)};
+  PaymentList payments = {odd_type, card(5, "A"), odd_currency, other(7), cash(0), cash(-1)};
   retain_nonzero_payments(payments);
-  EXPECT_EQ(payments, (std::vector<Payment>{card(5, "A"), other(7), cash(-1)}));
+  EXPECT_EQ(payments, (PaymentList{card(5, "A"), other(7), cash(-1)}));
   // The removed payments would have failed (unknown type, own currency).
   payments.pop_back();
   EXPECT_TRUE(Receipt{}.pay(12, payments).ok());

@@ -28,7 +28,7 @@ using messages::GroupedDocumentAttributeValues;
 using messages::PaymentsAttributes;
 using messages::ReportRequest;
 
-using Attrs = std::map<Text, DocumentsAttributes, std::less<>>;
+using Attrs = messages::CurrencyAttrsMap;
 
 ReportRequest request(Attrs attrs) {
   ReportRequest r;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "support/codec.hpp"
 #include "support/wire_builder.hpp"
 
@@ -143,6 +146,49 @@ TEST(CounterMessages, OccurrencesMergeAndMapKeysReplace) {
   EXPECT_FALSE(byn.cash);
   EXPECT_TRUE(byn.card);
   EXPECT_EQ(attrs.taxes.at("20"), DocumentAttributeValue{});
+}
+
+// Entries come in any order, also spread over occurrences of the message
+// that holds the map and inside the values of another map; they are read
+// back in key order, the last entry of a key winning.
+TEST(CounterMessages, MapEntriesInAnyOrderReadBackSorted) {
+  const auto entry = [](std::string_view key, uint64_t sum) {
+    return cat({sfield(1, key), lfield(2, vfield(1, sum))});
+  };
+  const ByteVec groups_b = cat({lfield(2, entry("z", 1)), lfield(2, entry("b", 2)), lfield(2, entry("z", 3))});
+  const auto attrs = decode_at_2<DocumentAttributes>(cat({
+      lfield(100, lfield(1, entry("m", 1))),
+      lfield(10, entry("3", 1)),
+      lfield(10, entry("10", 2)),
+      lfield(100, cat({lfield(1, entry("a", 2)), lfield(1, entry("m", 3))})),
+      lfield(10, entry("3", 4)),
+      lfield(200, cat({sfield(1, "USD"), lfield(2, lfield(2, groups_b))})),
+      lfield(200, cat({sfield(1, "BYN"), lfield(2, lfield(3, groups_b))})),
+  }));
+  EXPECT_EQ(attrs.sections, (DavMap{{"10", {2, 0, 0}}, {"3", {4, 0, 0}}}));
+  ASSERT_TRUE(attrs.modifiers);
+  EXPECT_EQ(attrs.modifiers->discounts, (DavMap{{"a", {2, 0, 0}}, {"m", {3, 0, 0}}}));
+  ASSERT_EQ(attrs.payments.size(), 2u);
+  EXPECT_EQ(attrs.payments.begin()->first, "BYN");
+  const DavMap sorted_b{{"b", {2, 0, 0}}, {"z", {3, 0, 0}}};
+  EXPECT_EQ(attrs.payments.at("BYN").other->groups, sorted_b);
+  EXPECT_EQ(attrs.payments.at("USD").card->groups, sorted_b);
+}
+
+// A map of many entries sent in reverse order is read in one sort: the
+// decoding takes n log n, not n² (a quadratic one would stall this test).
+TEST(CounterMessages, LargeUnsortedMapReadInOneSort) {
+  constexpr int kEntries = 100'000;
+  ByteVec body;
+  for (int i = kEntries - 1; i >= 0; --i) {
+    const ByteVec e = lfield(10, cat({sfield(1, std::to_string(i)), lfield(2, vfield(1, 1))}));
+    body.insert(body.end(), e.begin(), e.end());
+  }
+  const auto attrs = decode_at_2<DocumentAttributes>(body);
+  ASSERT_EQ(attrs.sections.size(), static_cast<size_t>(kEntries));
+  EXPECT_TRUE(std::is_sorted(attrs.sections.begin(), attrs.sections.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; }));
+  EXPECT_EQ(attrs.sections.begin()->first, "0");
 }
 
 TEST(CounterMessages, ErrorPathThroughCardGroup) {

@@ -160,7 +160,7 @@ TEST(ItemMessages, ItemCodeOneofMerge) {
   // A scan list after a scan list appends.
   ItemCode c = code_of(cat({lfield(5, lfield(1, sfield(3, "a"))), lfield(5, lfield(1, sfield(4, "b")))}));
   ASSERT_EQ(c.item_code.index(), 5u);
-  EXPECT_EQ(std::get<5>(c.item_code).scans, (std::vector<Scan>{scan(3, "a"), scan(4, "b")}));
+  EXPECT_EQ(std::get<5>(c.item_code).scans, (Scans{scan(3, "a"), scan(4, "b")}));
   // Another variant replaces.
   c = code_of(cat({sfield(2, "22"), sfield(1, "11")}));
   ASSERT_EQ(c.item_code.index(), 1u);
@@ -170,7 +170,7 @@ TEST(ItemMessages, ItemCodeOneofMerge) {
   EXPECT_EQ(std::get<3>(c.item_code), "33");
   c = code_of(cat({sfield(3, "33"), lfield(5, lfield(1, {}))}));
   ASSERT_EQ(c.item_code.index(), 5u);
-  EXPECT_EQ(std::get<5>(c.item_code).scans, std::vector<Scan>{Scan{}});
+  EXPECT_EQ(std::get<5>(c.item_code).scans, Scans{Scan{}});
   // The same text variant again replaces its text.
   c = code_of(cat({sfield(4, "first"), sfield(4, "")}));
   ASSERT_EQ(c.item_code.index(), 4u);
@@ -179,7 +179,7 @@ TEST(ItemMessages, ItemCodeOneofMerge) {
   const Item i = item_of(cat({lfield(20, lfield(5, lfield(1, sfield(1, "p")))),
                               lfield(20, lfield(5, lfield(1, sfield(2, "q"))))}));
   ASSERT_TRUE(i.code && i.code->item_code.index() == 5u);
-  EXPECT_EQ(std::get<5>(i.code->item_code).scans, (std::vector<Scan>{scan(1, "p"), scan(2, "q")}));
+  EXPECT_EQ(std::get<5>(i.code->item_code).scans, (Scans{scan(1, "p"), scan(2, "q")}));
 }
 
 TEST(ItemMessages, ScanOneofMerge) {
@@ -187,7 +187,7 @@ TEST(ItemMessages, ScanOneofMerge) {
   const Item i = item_of(lfield(20, lfield(5, cat({lfield(1, cat({sfield(1, "a"), sfield(3, "c")})),
                                                    lfield(1, {}), lfield(1, cat({sfield(2, "b"), sfield(2, "d")}))}))));
   ASSERT_TRUE(i.code && i.code->item_code.index() == 5u);
-  EXPECT_EQ(std::get<5>(i.code->item_code).scans, (std::vector<Scan>{scan(3, "c"), Scan{}, scan(2, "d")}));
+  EXPECT_EQ(std::get<5>(i.code->item_code).scans, (Scans{scan(3, "c"), Scan{}, scan(2, "d")}));
 }
 
 TEST(ItemMessages, NestedMessagesMerge) {

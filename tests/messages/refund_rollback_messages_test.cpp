@@ -52,7 +52,7 @@ TEST(RefundRollbackMessages, Decoding) {
   ASSERT_TRUE(refund.doc && refund.doc->calculations);
   EXPECT_EQ(refund.doc->calculations->sum, 7);
   EXPECT_EQ(refund.doc->calculations->payments,
-            (std::map<Text, RefundPaymentsCalculations, std::less<>>{{"BYN", {3, 0, 0}}, {"USD", {}}}));
+            (RefundPaymentsMap{{"BYN", {3, 0, 0}}, {"USD", {}}}));
   ASSERT_EQ(refund.doc->payments.size(), 2u);
   EXPECT_EQ(refund.doc->payments[1].sum, 4);
 

@@ -126,7 +126,7 @@ TEST(WireDecode, FieldRules) {
   EXPECT_EQ(p.header->cashier, "b");
   // Repeated texts keep their order; empty ones count.
   p = decode_ok<Probe>(lfield(1, cat({sfield(1, "BYN"), sfield(1, ""), sfield(1, "USD")})));
-  EXPECT_EQ(p.context->currencies, (std::vector<Text>{"BYN", "", "USD"}));
+  EXPECT_EQ(p.context->currencies, (CurrencyList{"BYN", "", "USD"}));
   // int32 takes the low 32 bits of a ten-byte varint.
   p = decode_ok<Probe>(lfield(2, lfield(3, vfield(2, ~uint64_t{0}))));
   EXPECT_EQ(p.header->at->nanos, -1);

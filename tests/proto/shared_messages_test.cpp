@@ -112,7 +112,7 @@ TEST(ReferenceCodec, ContextDecodesAsTheReferenceBuiltIt) {
   (*shift->mutable_attrs())["EUR"];
   const auto req = decode<DepositRequest>(deterministic(pb));
   ASSERT_TRUE(req.context);
-  EXPECT_EQ(req.context->currencies, (std::vector<Text>{"BYN", ""}));
+  EXPECT_EQ(req.context->currencies, (CurrencyList{"BYN", ""}));
   EXPECT_EQ(req.context->ch_max_value, -2);
   EXPECT_EQ(req.context->tax_number, 4'294'967'295u);
   EXPECT_EQ(req.context->shift_ctx->opened_at->seconds, -1);

@@ -21,8 +21,6 @@ using messages::PaymentsAttributes;
 
 namespace {
 
-template <class V>
-using TextMap = std::map<Text, V, std::less<>>;
 
 // An addition never copies the accumulated counters. A check pass walks the
 // added counters and computes each new counter against its accumulated one (a
@@ -94,10 +92,10 @@ struct Walk {
   // The entry of `key` in `map` at or after `it`, which the walk moves on:
   // when checking, the entry or null; when applying, the entry, created as a
   // default value when missing (the key copied only then).
-  template <class V>
-  V* entry(TextMap<V>& map, typename TextMap<V>::iterator& it, const Text& key) {
-    auto order = std::strong_ordering::greater;
-    while (it != map.end() && (order = it->first <=> key) < 0) ++it;
+  template <class Map>
+  typename Map::mapped_type* entry(Map& map, typename Map::iterator& it, const Text& key) {
+    int order = 1;
+    while (it != map.end() && (order = key_view(it->first).compare(key)) < 0) ++it;
     if (it != map.end() && order == 0) return &it->second;
     if constexpr (P == Pass::Check) {
       notes->incomplete();
@@ -111,18 +109,21 @@ struct Walk {
   // Visits each entry of `added`, in key order, with its accumulated
   // counterpart. Both maps are sorted alike, so the accumulated map is walked
   // alongside; one more than eight times larger is searched key by key instead.
-  template <class V, class Visit>
-  Status<AttrsErrorKind> each_entry(TextMap<V>* acc, const TextMap<V>& added,
-                                    Visit visit) {
+  // Applying, the missing entries are first made in one merging pass, so that
+  // no entry moves during the visits.
+  template <class Map, class Visit>
+  Status<AttrsErrorKind> each_entry(Map* acc, const Map& added, Visit visit) {
+    using V = typename Map::mapped_type;
     if (!acc) {  // checking under an absent part, already noted as incomplete
       for (const auto& [key, value] : added) QEL_TRY(visit(static_cast<V*>(nullptr), value));
       return ok_unit;
     }
+    if constexpr (P == Pass::Apply) acc->insert_missing_keys(added);
     const bool search = acc->size() / 8 > added.size();
     auto it = acc->begin();
     for (const auto& [key, value] : added) {
       if (search) it = acc->lower_bound(key);
-      QEL_TRY(visit(entry<V>(*acc, it, key), value));
+      QEL_TRY(visit(entry(*acc, it, key), value));
     }
     return ok_unit;
   }
@@ -138,7 +139,7 @@ struct Walk {
   }
 
   Status<AttrsErrorKind> map(DavMap* acc, const DavMap& added, CounterLimit limit) {
-    return each_entry<DocumentAttributeValue>(
+    return each_entry(
         acc, added, [this, limit](auto counter, const DocumentAttributeValue& value) { return one(counter, value, limit); });
   }
 
@@ -173,7 +174,7 @@ struct Walk {
       QEL_TRY(modifiers(part(acc, &DocumentAttributes::items_modifiers), *receipt.items_modifiers));
     if (receipt.modifiers) QEL_TRY(modifiers(part(acc, &DocumentAttributes::modifiers), *receipt.modifiers));
     QEL_TRY(map(&acc->taxes, receipt.taxes, kUnlimitedCounter));
-    return each_entry<PaymentsAttributes>(
+    return each_entry(
         &acc->payments, receipt.payments,
         [this](auto entry, const PaymentsAttributes& value) { return payments(entry, value); });
   }
@@ -231,7 +232,7 @@ Status<AttrsErrorKind> add_attr_entry(DocumentAttributes& set, const Text& curre
                                       const PaymentsAttributes& added) {
   return all_or_nothing(set, added, [&currency](auto walk, DocumentAttributes* s, const auto& b) {
     auto it = s->payments.lower_bound(currency);
-    return walk.payments(walk.template entry<PaymentsAttributes>(s->payments, it, currency), b);
+    return walk.payments(walk.entry(s->payments, it, currency), b);
   });
 }
 

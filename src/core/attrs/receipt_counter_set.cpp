@@ -9,14 +9,12 @@ using messages::DocumentAttributeValue;
 namespace {
 
 // Two's complement addition: the builders only collect, they never refuse.
-int64_t wrapping_add(int64_t a, int64_t b) {
-  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+void count_into(DocumentAttributeValue& counter, int64_t sum, int64_t quantity) {
+  wrapping_add_into(counter, {sum, 1, quantity});
 }
 
-void count_into(DocumentAttributeValue& counter, int64_t sum, int64_t quantity) {
-  counter.sum = wrapping_add(counter.sum, sum);
-  counter.count = wrapping_add(counter.count, 1);
-  counter.quantity = wrapping_add(counter.quantity, quantity);
+messages::ModifiersAttributes& item_modifiers_of(messages::DocumentAttributes& set) {
+  return set.items_modifiers ? *set.items_modifiers : set.items_modifiers.emplace(new_modifiers_attributes());
 }
 
 void count_section(NumberKeyedEntries& sections, const std::optional<messages::Section>& section,
@@ -61,12 +59,29 @@ void add_attr_by_number_key(std::optional<messages::GroupedDocumentAttributeValu
   count_into(grouped->groups[std::to_string(*number)], amount, 0);
 }
 
+void ItemModifierCounters::add(messages::ModifiersAttributes& mods, const std::optional<messages::Modifier>& discount,
+                               const std::optional<messages::Modifier>& markup) {
+  if (!discounts_) discounts_.emplace(mods.discounts);
+  if (!markups_) markups_.emplace(mods.markups);
+  if (discount && discount->group) discounts_->add(*discount->group, {discount->modifier, 1, 0});
+  if (markup && markup->group) markups_->add(*markup->group, {markup->modifier, 1, 0});
+}
+
+void ItemModifierCounters::finish() {
+  if (discounts_) discounts_->finish();
+  if (markups_) markups_->finish();
+}
+
+void build_item_attributes(ReceiptCounters& counters, const std::optional<messages::Modifier>& discount,
+                           const std::optional<messages::Modifier>& markup) {
+  counters.item_modifiers.add(item_modifiers_of(counters.set), discount, markup);
+}
+
 void build_item_attributes(messages::DocumentAttributes& set, const std::optional<messages::Modifier>& discount,
                            const std::optional<messages::Modifier>& markup) {
-  messages::ModifiersAttributes& mods =
-      set.items_modifiers ? *set.items_modifiers : set.items_modifiers.emplace(new_modifiers_attributes());
-  if (discount && discount->group) count_into(mods.discounts[*discount->group], discount->modifier, 0);
-  if (markup && markup->group) count_into(mods.markups[*markup->group], markup->modifier, 0);
+  ReceiptCounters counters(set);
+  build_item_attributes(counters, discount, markup);
+  counters.finish();
 }
 
 void add_attr_by_marking(messages::DocumentAttributes& set, bool si, bool ukz, int64_t amount) {

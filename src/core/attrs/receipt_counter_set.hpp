@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/attrs/counter_tally.hpp"
 #include "messages/counters.hpp"
 #include "messages/items.hpp"
 
@@ -19,17 +20,23 @@ namespace qel::core {
 // The entries of a counter map keyed by a number in decimal, found by the
 // number. A receipt counts its many lines under a few section codes and VAT
 // rates: a number's key text is built and searched for when the number is
-// first met, and its entry remembered (entries of a std::map never move).
+// first met, and its entry remembered until a new key moves the entries.
 class NumberKeyedEntries {
  public:
   explicit NumberKeyedEntries(messages::DavMap& map) : map_(map) {}
   NumberKeyedEntries(const NumberKeyedEntries&) = delete;
   NumberKeyedEntries& operator=(const NumberKeyedEntries&) = delete;
 
-  // The entry of `number`, created empty when the map has none.
+  // The entry of `number`, created empty when the map has none. Valid until
+  // the next call.
   messages::DocumentAttributeValue& operator[](uint32_t number) {
     Slot& slot = slots_[number % kSlots];
-    if (slot.entry == nullptr || slot.number != number) slot = {number, &map_[std::to_string(number)]};
+    if (slot.entry == nullptr || slot.number != number) {
+      const size_t before = map_.size();
+      messages::DocumentAttributeValue& entry = map_[std::to_string(number)];
+      if (map_.size() != before) slots_ = {};  // the entries after the new one moved
+      slot = {number, &entry};
+    }
     return *slot.entry;
   }
 
@@ -43,12 +50,31 @@ class NumberKeyedEntries {
   std::array<Slot, kSlots> slots_{};
 };
 
-// A receipt's counter set with its sections and taxes found by number.
+// The item modifier groups of a receipt's lines, bound to the set's
+// `items_modifiers` when the first line creates it.
+class ItemModifierCounters {
+ public:
+  // The line's discount and markup groups into `mods`, the set's item modifiers.
+  void add(messages::ModifiersAttributes& mods, const std::optional<messages::Modifier>& discount,
+           const std::optional<messages::Modifier>& markup);
+  void finish();
+
+ private:
+  std::optional<CounterTally> discounts_;
+  std::optional<CounterTally> markups_;
+};
+
+// A receipt's counter set with its sections and taxes found by number and its
+// item modifier groups tallied. `finish` completes the set once every line is
+// counted; until then the item modifier groups may lack entries.
 struct ReceiptCounters {
   explicit ReceiptCounters(messages::DocumentAttributes& s) : set(s), sections(s.sections), taxes(s.taxes) {}
   messages::DocumentAttributes& set;
   NumberKeyedEntries sections;
   NumberKeyedEntries taxes;
+  ItemModifierCounters item_modifiers;
+
+  void finish() { item_modifiers.finish(); }
 };
 
 // The line's section: the `sections` entry keyed by the section code in
@@ -72,6 +98,8 @@ void add_attr_by_number_key(std::optional<messages::GroupedDocumentAttributeValu
 
 // The line's modifiers: `items_modifiers` is created for every line, and a
 // discount or markup that has a group gains (its amount, 1) under that group.
+void build_item_attributes(ReceiptCounters& counters, const std::optional<messages::Modifier>& discount,
+                           const std::optional<messages::Modifier>& markup);
 void build_item_attributes(messages::DocumentAttributes& set, const std::optional<messages::Modifier>& discount,
                            const std::optional<messages::Modifier>& markup);
 

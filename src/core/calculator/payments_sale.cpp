@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/money.hpp"
+#include "core/attrs/counter_tally.hpp"
 #include "core/attrs/document_attributes.hpp"
 
 namespace qel::core {
@@ -16,10 +17,16 @@ namespace {
 
 enum PaymentType : uint32_t { kCash = 0, kCard = 1, kOther = 2 };
 
-// One cashless kind: its running total and its counter.
+// One cashless kind: its running total and its counter, whose groups are
+// tallied (complete after `finish`).
 struct Cashless {
   uint64_t total = 0;
   std::optional<GroupedDocumentAttributeValues> counter;
+  std::optional<CounterTally> groups;
+
+  void finish() {
+    if (groups) groups->finish();
+  }
 };
 
 // Plain counter addition; the sums are added unsigned so that a negative
@@ -33,10 +40,13 @@ void count_payment(DocumentAttributeValue& c, uint64_t sum) {
 [[nodiscard]] bool add_cashless(Cashless& kind, const messages::Payment& p) {
   const uint64_t sum = as_unsigned(p.sum);
   if (__builtin_add_overflow(kind.total, sum, &kind.total)) return false;
-  if (!kind.counter) kind.counter.emplace();
+  if (!kind.counter) {
+    kind.counter.emplace();
+    kind.groups.emplace(kind.counter->groups);
+  }
   if (!kind.counter->values) kind.counter->values.emplace();
   count_payment(*kind.counter->values, sum);
-  if (p.group) count_payment(kind.counter->groups[*p.group], sum);
+  if (p.group) kind.groups->add(*p.group, {static_cast<int64_t>(sum), 1, 0});
   return true;
 }
 
@@ -47,14 +57,15 @@ PaymentSplit split_of(const PaymentTotals& totals, std::string_view currency) {
   return it == totals.end() ? PaymentSplit{} : it->second;
 }
 
-void retain_nonzero_payments(std::vector<messages::Payment>& payments) {
-  std::erase_if(payments, [](const messages::Payment& p) { return p.sum == 0; });
+void retain_nonzero_payments(messages::PaymentList& payments) {
+  payments.erase(std::remove_if(payments.begin(), payments.end(), [](const messages::Payment& p) { return p.sum == 0; }),
+                 payments.end());
 }
 
 Result<ReceiptPayments, ReceiptErrorKind> calculate_payments(const Text& currency,
                                                              messages::DocumentAttributes& receipt,
                                                              uint64_t total,
-                                                             const std::vector<messages::Payment>& payments,
+                                                             const messages::PaymentList& payments,
                                                              size_t change_entries,
                                                              const messages::ShiftContext& shift) {
   if (change_entries != 0) return Err{ReceiptErrorKind::PaymentChangeNotSupported};
@@ -80,6 +91,8 @@ Result<ReceiptPayments, ReceiptErrorKind> calculate_payments(const Text& currenc
         return Err{ReceiptErrorKind::PaymentsTypeUnknown};
     }
   }
+  card.finish();
+  other.finish();
 
   // The cashless payments may cover the total but not exceed it.
   if (card.total > total) return Err{ReceiptErrorKind::PaymentsCashlessOverflow};

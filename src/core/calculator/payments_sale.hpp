@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <string>
 #include <string_view>
-#include <vector>
 
+#include "common/flat_map.hpp"
 #include "common/result.hpp"
 #include "common/text.hpp"
 #include "core/cash_totals.hpp"
@@ -31,7 +31,7 @@ struct PaymentSplit {
   friend bool operator==(const PaymentSplit&, const PaymentSplit&) = default;
 };
 
-using PaymentTotals = std::map<Text, PaymentSplit, std::less<>>;
+using PaymentTotals = FlatMap<Text, PaymentSplit, 1>;
 
 // The split of `currency`; all zeros when the totals have none.
 [[nodiscard]] PaymentSplit split_of(const PaymentTotals& totals, std::string_view currency);
@@ -44,7 +44,7 @@ struct ReceiptPayments {
 
 // Removes the payments of sum 0 in place, keeping the order of the others;
 // they are neither checked nor counted nor echoed.
-void retain_nonzero_payments(std::vector<messages::Payment>& payments);
+void retain_nonzero_payments(messages::PaymentList& payments);
 
 // Checks the payments (none of sum 0) against the receipt total `total`
 // (below the amount bound), fills the `payments` entry of `currency` in the
@@ -59,7 +59,7 @@ void retain_nonzero_payments(std::vector<messages::Payment>& payments);
 // register (7); the counter's limits (19). On failure `receipt` is unchanged.
 [[nodiscard]] Result<ReceiptPayments, messages::ReceiptErrorKind> calculate_payments(
     const Text& currency, messages::DocumentAttributes& receipt, uint64_t total,
-    const std::vector<messages::Payment>& payments, size_t change_entries,
+    const messages::PaymentList& payments, size_t change_entries,
     const messages::ShiftContext& shift);
 
 }  // namespace qel::core

@@ -53,12 +53,13 @@ void count_line(ReceiptCounters& counters, const messages::Item& item, const Pri
   const int64_t total = static_cast<int64_t>(line.total);
   add_attr_by_marking(counters.set, line.code.si, line.code.ukz, total);
   add_attr_by_section(counters, item.section, total, item.quantity);
-  build_item_attributes(counters.set, item.discount, item.markup);
+  build_item_attributes(counters, item.discount, item.markup);
 }
 
 void count_line(messages::DocumentAttributes& set, const messages::Item& item, const PricedLine& line) {
   ReceiptCounters counters(set);
   count_line(counters, item, line);
+  counters.finish();
 }
 
 Status<CoreError> ReceiptSums::add(const PricedLine& line) {

@@ -52,7 +52,8 @@ void drop_unkept_section(messages::Item& item);
 uint8_t document_section(const messages::Item& item);
 
 // The line in the receipt's counter set: its marking counter, its section and
-// its item modifiers (the taxes are the sale's own).
+// its item modifiers (the taxes are the sale's own). The set is complete once
+// `counters.finish()` is called after the last line.
 void count_line(ReceiptCounters& counters, const messages::Item& item, const PricedLine& line);
 void count_line(messages::DocumentAttributes& set, const messages::Item& item, const PricedLine& line);
 

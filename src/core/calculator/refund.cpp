@@ -44,8 +44,8 @@ Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& ou
 
 }  // namespace
 
-std::map<Text, RefundPaymentsCalculations, std::less<>> project_map_values(PaymentTotals totals) {
-  std::map<Text, RefundPaymentsCalculations, std::less<>> out;
+RefundPaymentsMap project_map_values(PaymentTotals totals) {
+  RefundPaymentsMap out;
   for (auto& [currency, split] : totals)
     out.emplace_hint(out.end(), currency, RefundPaymentsCalculations{split.cash, split.card, split.other});
   return out;
@@ -63,6 +63,7 @@ Result<RefundResponse, CoreError> create_refund(RefundRequest& req) {
   lines.doc_items.reserve(refund.items.size());
   ReceiptCounters counters(receipt);
   for (Item& item : refund.items) QEL_TRY(add_line(item, counters, lines));
+  counters.finish();
   QEL_TRY(lines.sums.check_limits());
   const uint64_t total = lines.sums.total;
 

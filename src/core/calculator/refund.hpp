@@ -8,8 +8,6 @@
 // the response.
 #pragma once
 
-#include <map>
-
 #include "common/result.hpp"
 #include "core/calculator/payments_sale.hpp"
 #include "messages/errors.hpp"
@@ -20,7 +18,6 @@ namespace qel::core {
 [[nodiscard]] Result<messages::RefundResponse, messages::CoreError> create_refund(messages::RefundRequest& req);
 
 // The payment totals without their change, under the same currencies.
-[[nodiscard]] std::map<Text, messages::RefundPaymentsCalculations, std::less<>> project_map_values(
-    PaymentTotals totals);
+[[nodiscard]] messages::RefundPaymentsMap project_map_values(PaymentTotals totals);
 
 }  // namespace qel::core

@@ -93,6 +93,7 @@ Result<SaleResponse, CoreError> create_sale(SaleRequest& req) {
   lines.doc_items.reserve(sale.items.size());
   ReceiptCounters counters(receipt);
   for (Item& item : sale.items) QEL_TRY(add_line(item, counters, lines));
+  counters.finish();
   QEL_TRY(lines.sums.check_limits());
 
   const uint64_t discount = modifier_value(sale.discount);

@@ -1,5 +1,6 @@
 #include "core/calculator/zreport.hpp"
 
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -129,7 +130,7 @@ bool is_default(const CurrencyCounters& b) { return b == default_block(b.currenc
 
 }  // namespace
 
-ReportBlocks fold_counters(const std::map<Text, DocumentsAttributes, std::less<>>& attrs) {
+ReportBlocks fold_counters(const CurrencyAttrsMap& attrs) {
   BlockTable table;
   ReportBlocks out;
   for (const auto& [key, d] : attrs) {

@@ -13,7 +13,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <string>
 #include <vector>
 
 #include "common/result.hpp"
@@ -35,7 +35,6 @@ struct ReportBlocks {
   std::vector<converter::CurrencyCounters> blocks;
   uint16_t sales_count = 0;
 };
-[[nodiscard]] ReportBlocks fold_counters(
-    const std::map<Text, messages::DocumentsAttributes, std::less<>>& attrs);
+[[nodiscard]] ReportBlocks fold_counters(const messages::CurrencyAttrsMap& attrs);
 
 }  // namespace qel::core

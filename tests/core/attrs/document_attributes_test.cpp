@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <functional>
 #include <optional>
 #include <string>
@@ -247,6 +249,27 @@ TEST(AddDocumentAttributes, MergesMapsOfAnySizes) {
     EXPECT_EQ(error_of(add_document_attributes(acc, receipt)), AttrsErrorKind::Count);
     EXPECT_EQ(acc, before);
   }
+}
+
+// The shift's counters and a receipt's both large, half the receipt's keys
+// new: the addition makes every new entry in one pass.
+TEST(AddDocumentAttributes, LargeCounterSetsAddInOnePass) {
+  constexpr int kKeys = 40'000;
+  DocumentAttributes acc, receipt;
+  std::map<std::string, DocumentAttributeValue> expected;
+  for (int k = 0; k < kKeys; ++k) {
+    acc.sections.append(std::to_string(2 * k), DocumentAttributeValue{1, 1, 0});
+    receipt.sections.append(std::to_string(k), DocumentAttributeValue{10, 1, 0});
+    expected[std::to_string(2 * k)].sum += 1;
+    expected[std::to_string(2 * k)].count += 1;
+    expected[std::to_string(k)].sum += 10;
+    expected[std::to_string(k)].count += 1;
+  }
+  acc.sections.normalize();
+  receipt.sections.normalize();
+  ASSERT_TRUE(add_document_attributes(acc, receipt).ok());
+  EXPECT_TRUE(std::equal(acc.sections.begin(), acc.sections.end(), expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }));
 }
 
 TEST(AddAttrEntry, CreatesTheCurrencyOnlyWhenTheAdditionPasses) {
