@@ -34,8 +34,7 @@ Result<PricedLine, CoreError> price_line(messages::Item& item) {
     return fail(ReceiptErrorKind::SumOverflow);
 
   QEL_TRY_ASSIGN(const ItemSum priced, calc_item_sum(price, quantity, discount, markup));
-  QEL_TRY_ASSIGN(ItemCodeInput input, item_code_from_proto(item.code));
-  QEL_TRY_ASSIGN(ConvertedItemCode code, convert_item_code(std::move(input)));
+  QEL_TRY_ASSIGN(ConvertedItemCode code, convert_item_code(item.code));
   PricedLine line{priced.sum, priced.total, discount, markup, std::move(code)};
   if (line.marked() && quantity != kMarkedQuantity) return fail(ReceiptErrorKind::ItemQuantityMarking);
   return line;

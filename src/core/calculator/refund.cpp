@@ -36,9 +36,8 @@ Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& ou
   // The echo holds the price; the document holds the line total.
   item.calculations = ItemCalculations{item.price, static_cast<int64_t>(line.discount),
                                        static_cast<int64_t>(line.markup), std::nullopt, line.marked()};
-  out.doc_items.push_back(converter::RefundDocItem{document_section(item), std::move(line.code.code),
-                                                   Text::view_of(item.name),
-                                                   item.quantity, converter::DocAmount{line.total}});
+  out.doc_items.emplace_back(document_section(item), std::move(line.code.code), Text::view_of(item.name),
+                             item.quantity, converter::DocAmount{line.total});
   return ok_unit;
 }
 

@@ -45,11 +45,9 @@ Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& ou
   if (unit_vat) tax1 = static_cast<int64_t>(*unit_vat);
   item.calculations = ItemCalculations{static_cast<int64_t>(line.total), static_cast<int64_t>(line.discount),
                                        static_cast<int64_t>(line.markup), tax1, line.marked()};
-  out.doc_items.push_back(converter::SaleDocItem{document_section(item), std::move(line.code.code),
-                                                 Text::view_of(item.name),
-                                                 item.quantity, converter::DocAmount{line.sum},
-                                                 converter::DocAmount{line.discount},
-                                                 converter::DocAmount{line.markup}});
+  out.doc_items.emplace_back(document_section(item), std::move(line.code.code), Text::view_of(item.name),
+                             item.quantity, converter::DocAmount{line.sum}, converter::DocAmount{line.discount},
+                             converter::DocAmount{line.markup});
   return ok_unit;
 }
 

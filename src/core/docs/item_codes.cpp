@@ -21,14 +21,14 @@ Result<size_t, ItemCodeError> check_digits(std::string_view text, size_t max_dig
   return text.size();
 }
 
-Result<ConvertedItemCode, ItemCodeError> convert_text_code(TextCode code) {
+Result<ConvertedItemCode, ItemCodeError> convert_text_code(uint8_t kind, const Text& text) {
   // code1, code3 and code4 become the plain kinds 0, 3 and 4; code2 may have
   // 14 digits and then takes the long form.
-  const bool kind1 = code.kind == 1;
-  QEL_TRY(check_digits(code.text, kind1 ? kMaxCodeDigits : kMaxPlainDigits));
-  if (kind1) return ConvertedItemCode{false, false, split_code_by_length(code.text)};
-  const uint8_t plain_kind = code.kind == 0 ? 0 : static_cast<uint8_t>(code.kind + 1);
-  return ConvertedItemCode{false, false, DocItemCode{DocItemCode::Plain{plain_kind, code.text}}};
+  const bool kind1 = kind == 1;
+  QEL_TRY(check_digits(text, kind1 ? kMaxCodeDigits : kMaxPlainDigits));
+  if (kind1) return ConvertedItemCode{false, false, split_code_by_length(text)};
+  const uint8_t plain_kind = kind == 0 ? 0 : static_cast<uint8_t>(kind + 1);
+  return ConvertedItemCode{false, false, DocItemCode{DocItemCode::Plain{plain_kind, text}}};
 }
 
 std::optional<Text> copy_of(const Text* text) {
@@ -36,7 +36,7 @@ std::optional<Text> copy_of(const Text* text) {
   return *text;
 }
 
-Result<ConvertedItemCode, ItemCodeError> convert_scan_set(ScanSet set) {
+Result<ConvertedItemCode, ItemCodeError> convert_scan_set(const ScanSet& set) {
   const size_t marking_codes = set.scan3.size() + (set.scan1 ? 1 : 0) + (set.scan2 ? 1 : 0);
   if (marking_codes > 2) return Err{ItemCodeError::MarkingCodesCount};
 
@@ -108,9 +108,26 @@ Result<ItemCodeInput, ItemCodeError> item_code_from_proto(const std::optional<me
   return ItemCodeInput{std::move(set)};
 }
 
-Result<ConvertedItemCode, ItemCodeError> convert_item_code(ItemCodeInput input) {
-  if (auto* text = std::get_if<TextCode>(&input)) return convert_text_code(std::move(*text));
-  return convert_scan_set(std::move(std::get<ScanSet>(input)));
+Result<ConvertedItemCode, ItemCodeError> convert_item_code(const ItemCodeInput& input) {
+  if (const auto* text = std::get_if<TextCode>(&input)) return convert_text_code(text->kind, text->text);
+  return convert_scan_set(std::get<ScanSet>(input));
+}
+
+Result<ConvertedItemCode, ItemCodeError> convert_item_code(const std::optional<messages::ItemCode>& code) {
+  // A text code is converted straight from the request; only a scan list is
+  // collected first.
+  if (!code) return convert_text_code(0, Text{});
+  const auto& v = code->item_code;
+  switch (v.index()) {
+    case 1: return convert_text_code(0, std::get<1>(v));
+    case 2: return convert_text_code(1, std::get<2>(v));
+    case 3: return convert_text_code(2, std::get<3>(v));
+    case 4: return convert_text_code(3, std::get<4>(v));
+    case 5: break;
+    default: return convert_text_code(0, Text{});
+  }
+  QEL_TRY_ASSIGN(const ItemCodeInput input, item_code_from_proto(code));
+  return convert_item_code(input);
 }
 
 Result<size_t, ItemCodeError> count_code_digits(std::string_view text) {

@@ -90,7 +90,11 @@ struct ConvertedItemCode {
 
 // Validates the collected code and builds the document's item code; the
 // first failure in the order of the checks is returned.
-[[nodiscard]] Result<ConvertedItemCode, ItemCodeError> convert_item_code(ItemCodeInput input);
+[[nodiscard]] Result<ConvertedItemCode, ItemCodeError> convert_item_code(const ItemCodeInput& input);
+
+// Both steps over the item's code, as every receipt line runs them.
+[[nodiscard]] Result<ConvertedItemCode, ItemCodeError> convert_item_code(
+    const std::optional<messages::ItemCode>& code);
 
 // The number of digits of a GTIN: Chars on a character other than an ASCII
 // digit (checked over the whole text first), Len above 14 digits.

@@ -63,9 +63,7 @@ std::optional<ItemCode> scans(std::initializer_list<std::pair<int, std::string>>
 // What a line's code becomes through both steps, as the operations run them:
 // the receipt kind of the error, or the converted code.
 std::variant<int, ConvertedItemCode> run(const std::optional<ItemCode>& c) {
-  auto input = item_code_from_proto(c);
-  if (!input.ok()) return 29 + static_cast<int>(input.error());
-  auto out = convert_item_code(std::move(input).value());
+  auto out = convert_item_code(c);
   if (!out.ok()) return 29 + static_cast<int>(out.error());
   return std::move(out).value();
 }
