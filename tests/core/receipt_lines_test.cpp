@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/calculator/item_arithmetic.hpp"
@@ -75,7 +76,8 @@ TEST(PriceLine, ChecksInTheirOrder) {
   for (const Case& c : cases) {
     Item item = bread();
     c.change(item);
-    auto r = price_line(item);
+    converter::DocItemCode code;
+    auto r = price_line(item, code);
     if (c.error) {
       ASSERT_FALSE(r.ok()) << c.name;
       EXPECT_EQ(r.error(), CoreError::receipt(*c.error)) << c.name;
@@ -94,12 +96,14 @@ TEST(PriceLine, KeepsTheModifierValuesAndMarkingFlags) {
   item.code = marked_code();
   item.discount = Modifier{{}, {}, 100};
   item.markup = Modifier{{}, {}, 7};
-  auto r = price_line(item);
+  converter::DocItemCode code;
+  auto r = price_line(item, code);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->discount, 100u);
   EXPECT_EQ(r->markup, 7u);
-  EXPECT_TRUE(r->code.si);
-  EXPECT_FALSE(r->code.ukz);
+  EXPECT_TRUE(r->si);
+  EXPECT_FALSE(r->ukz);
+  EXPECT_TRUE(std::holds_alternative<converter::DocItemCode::Scanned>(code.value));
   EXPECT_TRUE(r->marked());
 }
 
@@ -120,7 +124,8 @@ TEST(CountLine, MarkingSectionAndGroupedModifiers) {
   item.code = marked_code();
   item.discount = Modifier{"d", {}, 100};
   item.markup = Modifier{std::nullopt, {}, 40};
-  auto line = price_line(item);
+  converter::DocItemCode code;
+  auto line = price_line(item, code);
   ASSERT_TRUE(line.ok());
   DocumentAttributes set;
   count_line(set, item, *line);
@@ -136,7 +141,7 @@ TEST(CountLine, MarkingSectionAndGroupedModifiers) {
 
 TEST(ReceiptSums, CarryAndLimits) {
   ReceiptSums sums;
-  const PricedLine big{0, static_cast<uint64_t>(L) - 1, 5, 6, {false, false, {converter::DocItemCode::Plain{}}}};
+  const PricedLine big{0, static_cast<uint64_t>(L) - 1, 5, 6, false, false};
   ASSERT_TRUE(sums.add(big).ok());
   EXPECT_TRUE(sums.check_limits().ok());
   ASSERT_TRUE(sums.add(big).ok());

@@ -28,7 +28,8 @@ SaleCalculationsSums sums_of(uint64_t discounts, uint64_t markups, uint64_t sum)
 // One line priced in place: the checks and prices every receipt line goes
 // through, then its VAT, its section and its computed values.
 Result<PricedLine, CoreError> price_order_line(Item& item) {
-  QEL_TRY_ASSIGN(PricedLine line, price_line(item));
+  converter::DocItemCode unused_code;  // an order writes no line records
+  QEL_TRY_ASSIGN(PricedLine line, price_line(item, unused_code));
   QEL_TRY_ASSIGN(const std::optional<uint64_t> vat,
                  calc_item_vat(line.total, item.quantity, item.tax_rate));
   drop_unkept_section(item);

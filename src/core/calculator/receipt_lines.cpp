@@ -19,7 +19,7 @@ Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 
 uint64_t modifier_value(const std::optional<messages::Modifier>& m) { return m ? as_unsigned(m->modifier) : 0; }
 
-Result<PricedLine, CoreError> price_line(messages::Item& item) {
+Result<PricedLine, CoreError> price_line(messages::Item& item, converter::DocItemCode& code) {
   truncate_item_strings(item);
   if (item.name.empty()) return fail(ReceiptErrorKind::ItemsNameEmpty);
   const uint64_t price = as_unsigned(item.price);
@@ -34,9 +34,10 @@ Result<PricedLine, CoreError> price_line(messages::Item& item) {
     return fail(ReceiptErrorKind::SumOverflow);
 
   QEL_TRY_ASSIGN(const ItemSum priced, calc_item_sum(price, quantity, discount, markup));
-  QEL_TRY_ASSIGN(ConvertedItemCode code, convert_item_code(item.code));
-  PricedLine line{priced.sum, priced.total, discount, markup, std::move(code)};
+  QEL_TRY_ASSIGN(ConvertedItemCode converted, convert_item_code(item.code));
+  const PricedLine line{priced.sum, priced.total, discount, markup, converted.si, converted.ukz};
   if (line.marked() && quantity != kMarkedQuantity) return fail(ReceiptErrorKind::ItemQuantityMarking);
+  code = std::move(converted.code);
   return line;
 }
 
@@ -50,7 +51,7 @@ uint8_t document_section(const messages::Item& item) {
 
 void count_line(ReceiptCounters& counters, const messages::Item& item, const PricedLine& line) {
   const int64_t total = static_cast<int64_t>(line.total);
-  add_attr_by_marking(counters.set, line.code.si, line.code.ukz, total);
+  add_attr_by_marking(counters.set, line.si, line.ukz, total);
   add_attr_by_section(counters, item.section, total, item.quantity);
   build_item_attributes(counters, item.discount, item.markup);
 }

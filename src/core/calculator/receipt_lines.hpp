@@ -29,9 +29,10 @@ struct PricedLine {
   uint64_t total;     // sum + markup - discount
   uint64_t discount;  // the item discount's value, 0 without one
   uint64_t markup;    // the item markup's value, 0 without one
-  ConvertedItemCode code;  // the document's item code and the marking flags
+  bool si;            // the code has a long marking code
+  bool ukz;           // the code has a short marking code
 
-  bool marked() const { return code.si || code.ukz; }
+  bool marked() const { return si || ukz; }
 };
 
 // The value of a line's or receipt's discount or markup read unsigned; 0 without one.
@@ -42,8 +43,11 @@ struct PricedLine {
 // kMaxLineQuantity (15) or 0 (16); discount, then markup at the limit (9);
 // line sum and total (calc_item_sum: 18 or 9); the item code (29 to 34); a
 // marked line of another quantity than one unit (26). Values are compared
-// unsigned, so every negative price or modifier fails at the limit.
-[[nodiscard]] Result<PricedLine, messages::CoreError> price_line(messages::Item& item);
+// unsigned, so every negative price or modifier fails at the limit. The
+// line's document item code is written into `code`, where the caller's
+// record holds it, once the code has been checked.
+[[nodiscard]] Result<PricedLine, messages::CoreError> price_line(messages::Item& item,
+                                                                 converter::DocItemCode& code);
 
 // A section whose code is not 1 to 255 is removed from the item, without error.
 void drop_unkept_section(messages::Item& item);

@@ -28,7 +28,8 @@ struct PricedLines {
 // item's name (the request outlives the writing). The tax rate is
 // neither checked nor used.
 Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& out) {
-  QEL_TRY_ASSIGN(PricedLine line, price_line(item));
+  converter::RefundDocItem& doc = out.doc_items.emplace_back();
+  QEL_TRY_ASSIGN(const PricedLine line, price_line(item, doc.code));
   drop_unkept_section(item);
   count_line(receipt, item, line);
   QEL_TRY(out.sums.add(line));
@@ -36,8 +37,10 @@ Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& ou
   // The echo holds the price; the document holds the line total.
   item.calculations = ItemCalculations{item.price, static_cast<int64_t>(line.discount),
                                        static_cast<int64_t>(line.markup), std::nullopt, line.marked()};
-  out.doc_items.emplace_back(document_section(item), std::move(line.code.code), Text::view_of(item.name),
-                             item.quantity, converter::DocAmount{line.total});
+  doc.section = document_section(item);
+  doc.name.assign_view(item.name);
+  doc.quantity = item.quantity;
+  doc.sum = converter::DocAmount{line.total};
   return ok_unit;
 }
 

@@ -32,8 +32,11 @@ struct PricedLines {
 // One line: its checks and price, its VAT, its section, its counters, the
 // receipt's sums, its echoed calculations and its document record, which
 // views the item's name: the request outlives the writing of the document.
+// The record is filled in place; after a failure the records are dropped
+// with the whole receipt.
 Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& out) {
-  QEL_TRY_ASSIGN(PricedLine line, price_line(item));
+  converter::SaleDocItem& doc = out.doc_items.emplace_back();
+  QEL_TRY_ASSIGN(const PricedLine line, price_line(item, doc.code));
   QEL_TRY_ASSIGN(const std::optional<uint64_t> unit_vat, calc_item_vat(line.total, item.quantity, item.tax_rate));
   drop_unkept_section(item);
   if (item.tax_rate)
@@ -45,9 +48,12 @@ Status<CoreError> add_line(Item& item, ReceiptCounters& receipt, PricedLines& ou
   if (unit_vat) tax1 = static_cast<int64_t>(*unit_vat);
   item.calculations = ItemCalculations{static_cast<int64_t>(line.total), static_cast<int64_t>(line.discount),
                                        static_cast<int64_t>(line.markup), tax1, line.marked()};
-  out.doc_items.emplace_back(document_section(item), std::move(line.code.code), Text::view_of(item.name),
-                             item.quantity, converter::DocAmount{line.sum}, converter::DocAmount{line.discount},
-                             converter::DocAmount{line.markup});
+  doc.section = document_section(item);
+  doc.name.assign_view(item.name);
+  doc.quantity = item.quantity;
+  doc.sum = converter::DocAmount{line.sum};
+  doc.discount = converter::DocAmount{line.discount};
+  doc.markup = converter::DocAmount{line.markup};
   return ok_unit;
 }
 
