@@ -34,10 +34,9 @@ Result<PricedLine, CoreError> price_line(messages::Item& item, converter::DocIte
     return fail(ReceiptErrorKind::SumOverflow);
 
   QEL_TRY_ASSIGN(const ItemSum priced, calc_item_sum(price, quantity, discount, markup));
-  QEL_TRY_ASSIGN(ConvertedItemCode converted, convert_item_code(item.code));
-  const PricedLine line{priced.sum, priced.total, discount, markup, converted.si, converted.ukz};
+  QEL_TRY_ASSIGN(const MarkingFlags marks, convert_item_code(item.code, code));
+  const PricedLine line{priced.sum, priced.total, discount, markup, marks.si, marks.ukz};
   if (line.marked() && quantity != kMarkedQuantity) return fail(ReceiptErrorKind::ItemQuantityMarking);
-  code = std::move(converted.code);
   return line;
 }
 

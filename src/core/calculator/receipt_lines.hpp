@@ -45,7 +45,7 @@ struct PricedLine {
 // marked line of another quantity than one unit (26). Values are compared
 // unsigned, so every negative price or modifier fails at the limit. The
 // line's document item code is written into `code`, where the caller's
-// record holds it, once the code has been checked.
+// record holds it.
 [[nodiscard]] Result<PricedLine, messages::CoreError> price_line(messages::Item& item,
                                                                  converter::DocItemCode& code);
 

@@ -21,14 +21,18 @@ Result<size_t, ItemCodeError> check_digits(std::string_view text, size_t max_dig
   return text.size();
 }
 
-Result<ConvertedItemCode, ItemCodeError> convert_text_code(uint8_t kind, const Text& text) {
+Result<MarkingFlags, ItemCodeError> convert_text_code(uint8_t kind, const Text& text, DocItemCode& out) {
   // code1, code3 and code4 become the plain kinds 0, 3 and 4; code2 may have
   // 14 digits and then takes the long form.
   const bool kind1 = kind == 1;
   QEL_TRY(check_digits(text, kind1 ? kMaxCodeDigits : kMaxPlainDigits));
-  if (kind1) return ConvertedItemCode{false, false, split_code_by_length(text)};
-  const uint8_t plain_kind = kind == 0 ? 0 : static_cast<uint8_t>(kind + 1);
-  return ConvertedItemCode{false, false, DocItemCode{DocItemCode::Plain{plain_kind, text}}};
+  if (kind1) {
+    out = split_code_by_length(text);
+  } else {
+    const uint8_t plain_kind = kind == 0 ? 0 : static_cast<uint8_t>(kind + 1);
+    out.value.emplace<DocItemCode::Plain>(plain_kind, text);
+  }
+  return MarkingFlags{};
 }
 
 std::optional<Text> copy_of(const Text* text) {
@@ -36,7 +40,7 @@ std::optional<Text> copy_of(const Text* text) {
   return *text;
 }
 
-Result<ConvertedItemCode, ItemCodeError> convert_scan_set(const ScanSet& set) {
+Result<MarkingFlags, ItemCodeError> convert_scan_set(const ScanSet& set, DocItemCode& out) {
   const size_t marking_codes = set.scan3.size() + (set.scan1 ? 1 : 0) + (set.scan2 ? 1 : 0);
   if (marking_codes > 2) return Err{ItemCodeError::MarkingCodesCount};
 
@@ -68,35 +72,28 @@ Result<ConvertedItemCode, ItemCodeError> convert_scan_set(const ScanSet& set) {
   if ((a || b) && !set.scan4) return Err{ItemCodeError::GtinMissing};
   if (set.scan4) QEL_TRY(count_code_digits(*set.scan4));
 
-  const bool si = a != nullptr;
-  const bool ukz = b != nullptr;
+  const MarkingFlags flags{a != nullptr, b != nullptr};
   if (set.scan1 || set.scan2)
-    return ConvertedItemCode{si, ukz, {DocItemCode::Scanned{copy_of(a), copy_of(b), *set.scan4}}};
-  if (a) return ConvertedItemCode{si, ukz, {DocItemCode::Marked{*a, copy_of(b), *set.scan4}}};
-  if (set.scan4) return ConvertedItemCode{false, false, split_code_by_length(*set.scan4)};
-  return ConvertedItemCode{false, false, {DocItemCode::Plain{0, {}}}};
+    out.value.emplace<DocItemCode::Scanned>(copy_of(a), copy_of(b), *set.scan4);
+  else if (a)
+    out.value.emplace<DocItemCode::Marked>(*a, copy_of(b), *set.scan4);
+  else if (set.scan4)
+    out = split_code_by_length(*set.scan4);
+  else
+    out.value.emplace<DocItemCode::Plain>(uint8_t{0}, Text{});
+  return flags;
 }
 
-}  // namespace
-
-Result<ItemCodeInput, ItemCodeError> item_code_from_proto(const std::optional<messages::ItemCode>& code) {
-  if (!code) return ItemCodeInput{TextCode{}};
-  const auto& v = code->item_code;
-  switch (v.index()) {
-    case 1: return ItemCodeInput{TextCode{0, std::get<1>(v)}};
-    case 2: return ItemCodeInput{TextCode{1, std::get<2>(v)}};
-    case 3: return ItemCodeInput{TextCode{2, std::get<3>(v)}};
-    case 4: return ItemCodeInput{TextCode{3, std::get<4>(v)}};
-    case 5: break;
-    default: return ItemCodeInput{TextCode{}};
-  }
+// Collects a scan list; a second scan1, scan2 or scan4 fails with
+// MultipleAssignments, and scans with no variant are skipped.
+Result<ScanSet, ItemCodeError> collect_scans(const messages::ScanList& list) {
   ScanSet set;
   auto fill = [](std::optional<Text>& slot, const Text& text) -> Status<ItemCodeError> {
     if (slot) return Err{ItemCodeError::MultipleAssignments};
     slot = text;
     return ok_unit;
   };
-  for (const messages::Scan& scan : std::get<5>(v).scans) {
+  for (const messages::Scan& scan : list.scans) {
     switch (scan.scan.index()) {
       case 1: QEL_TRY(fill(set.scan1, std::get<1>(scan.scan))); break;
       case 2: QEL_TRY(fill(set.scan2, std::get<2>(scan.scan))); break;
@@ -105,29 +102,25 @@ Result<ItemCodeInput, ItemCodeError> item_code_from_proto(const std::optional<me
       default: break;  // a scan with no variant
     }
   }
-  return ItemCodeInput{std::move(set)};
+  return set;
 }
 
-Result<ConvertedItemCode, ItemCodeError> convert_item_code(const ItemCodeInput& input) {
-  if (const auto* text = std::get_if<TextCode>(&input)) return convert_text_code(text->kind, text->text);
-  return convert_scan_set(std::get<ScanSet>(input));
-}
+}  // namespace
 
-Result<ConvertedItemCode, ItemCodeError> convert_item_code(const std::optional<messages::ItemCode>& code) {
-  // A text code is converted straight from the request; only a scan list is
-  // collected first.
-  if (!code) return convert_text_code(0, Text{});
+Result<MarkingFlags, ItemCodeError> convert_item_code(const std::optional<messages::ItemCode>& code,
+                                                      DocItemCode& out) {
+  if (!code) return convert_text_code(0, Text{}, out);
   const auto& v = code->item_code;
   switch (v.index()) {
-    case 1: return convert_text_code(0, std::get<1>(v));
-    case 2: return convert_text_code(1, std::get<2>(v));
-    case 3: return convert_text_code(2, std::get<3>(v));
-    case 4: return convert_text_code(3, std::get<4>(v));
+    case 1: return convert_text_code(0, std::get<1>(v), out);
+    case 2: return convert_text_code(1, std::get<2>(v), out);
+    case 3: return convert_text_code(2, std::get<3>(v), out);
+    case 4: return convert_text_code(3, std::get<4>(v), out);
     case 5: break;
-    default: return convert_text_code(0, Text{});
+    default: return convert_text_code(0, Text{}, out);
   }
-  QEL_TRY_ASSIGN(const ItemCodeInput input, item_code_from_proto(code));
-  return convert_item_code(input);
+  QEL_TRY_ASSIGN(const ScanSet set, collect_scans(std::get<5>(v)));
+  return convert_scan_set(set, out);
 }
 
 Result<size_t, ItemCodeError> count_code_digits(std::string_view text) {

@@ -1,6 +1,6 @@
-// The code of a receipt or order line: collecting the ItemCode of the request
-// into one input form, then validating it and turning it into the document's
-// item code together with the two marking flags.
+// The code of a receipt or order line: validating the ItemCode of the
+// request and turning it into the document's item code together with the two
+// marking flags.
 //
 // A text code (code1..code4) is a number of decimal digits. A scan list
 // carries up to two marking codes, a long one (scan1, at most 256
@@ -54,13 +54,6 @@ inline constexpr size_t kMaxLongMarkingChars = 256;
 inline constexpr size_t kMaxShortMarkingChars = 64;
 inline constexpr size_t kMaxCodeDigits = 14;
 
-// A code given as text: kind 0..3 for code1..code4 (0 also for no code).
-struct TextCode {
-  uint8_t kind = 0;
-  Text text;
-  friend bool operator==(const TextCode&, const TextCode&) = default;
-};
-
 // The texts of a scan list: every scan3 in order of arrival, and at most one
 // each of scan1, scan2 and scan4 (the GTIN).
 struct ScanSet {
@@ -71,30 +64,21 @@ struct ScanSet {
   friend bool operator==(const ScanSet&, const ScanSet&) = default;
 };
 
-using ItemCodeInput = std::variant<TextCode, ScanSet>;
-
-// The document item code with the marking flags: `si` when the code has a
-// long marking code, `ukz` when it has a short one.
-struct ConvertedItemCode {
+// The marking flags of a code: `si` when it has a long marking code, `ukz`
+// when it has a short one.
+struct MarkingFlags {
   bool si = false;
   bool ukz = false;
-  converter::DocItemCode code;
-  friend bool operator==(const ConvertedItemCode&, const ConvertedItemCode&) = default;
+  friend bool operator==(const MarkingFlags&, const MarkingFlags&) = default;
 };
 
-// Collects the item's code. No code, or a code with no variant, is the text
-// code of kind 0 with an empty text; scans with no variant are skipped. A
-// second scan1, scan2 or scan4 fails with MultipleAssignments.
-[[nodiscard]] Result<ItemCodeInput, ItemCodeError> item_code_from_proto(
-    const std::optional<messages::ItemCode>& code);
-
-// Validates the collected code and builds the document's item code; the
-// first failure in the order of the checks is returned.
-[[nodiscard]] Result<ConvertedItemCode, ItemCodeError> convert_item_code(const ItemCodeInput& input);
-
-// Both steps over the item's code, as every receipt line runs them.
-[[nodiscard]] Result<ConvertedItemCode, ItemCodeError> convert_item_code(
-    const std::optional<messages::ItemCode>& code);
+// Validates the item's code and writes the document's item code into `out`;
+// the first failure in the order of the checks is returned, leaving `out` as
+// it was. No code, or a code with no variant, is the plain code of kind 0
+// with no digits. A scan list is collected first: a second scan1, scan2 or
+// scan4 fails with MultipleAssignments, scans with no variant are skipped.
+[[nodiscard]] Result<MarkingFlags, ItemCodeError> convert_item_code(const std::optional<messages::ItemCode>& code,
+                                                                   converter::DocItemCode& out);
 
 // The number of digits of a GTIN: Chars on a character other than an ASCII
 // digit (checked over the whole text first), Len above 14 digits.

@@ -62,10 +62,18 @@ std::optional<ItemCode> scans(std::initializer_list<std::pair<int, std::string>>
 
 // What a line's code becomes through both steps, as the operations run them:
 // the receipt kind of the error, or the converted code.
+struct ConvertedItemCode {
+  bool si = false;
+  bool ukz = false;
+  DocItemCode code;
+  friend bool operator==(const ConvertedItemCode&, const ConvertedItemCode&) = default;
+};
+
 std::variant<int, ConvertedItemCode> run(const std::optional<ItemCode>& c) {
-  auto out = convert_item_code(c);
-  if (!out.ok()) return 29 + static_cast<int>(out.error());
-  return std::move(out).value();
+  DocItemCode code;
+  auto marks = convert_item_code(c, code);
+  if (!marks.ok()) return 29 + static_cast<int>(marks.error());
+  return ConvertedItemCode{marks->si, marks->ukz, std::move(code)};
 }
 
 ConvertedItemCode plain(uint8_t kind, std::string c) { return {false, false, {DocItemCode::Plain{kind, std::move(c)}}}; }
