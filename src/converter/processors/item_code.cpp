@@ -24,27 +24,40 @@ std::string character_at(std::string_view text, size_t pos) {
 
 void write_flags(BitWriter& w, uint8_t e, uint8_t g) { w.write_u8(static_cast<uint8_t>(e << 4 | g)); }
 
-// `digits` as `count` digit nibbles, zero nibbles first, in the low bits of
-// one value; the errors of code_write.
-Result<uint64_t, CodecError> pack_digits(std::string_view digits, unsigned count) {
+// The error of code_write for digits that pack_digits refused: too many
+// characters, or the first that is not a digit.
+[[gnu::cold, gnu::noinline]] CodecError code_error(std::string_view digits, unsigned count) {
   if (digits.size() > count)
-    return Err{CodecError::invalid_param("code_write: code has " + std::to_string(digits.size()) +
-                                         " characters, more than " + std::to_string(count) +
-                                         " digits")};
-  uint64_t packed = 0;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    const unsigned d = static_cast<unsigned char>(digits[i]) - unsigned{'0'};
-    if (d > 9)
-      return Err{CodecError::unexpected("code_write: code contains non-digit character: " +
-                                        character_at(digits, i))};
-    packed = packed << 4 | d;
+    return CodecError::invalid_param("code_write: code has " + std::to_string(digits.size()) +
+                                     " characters, more than " + std::to_string(count) +
+                                     " digits");
+  size_t i = 0;
+  while (static_cast<unsigned char>(digits[i]) - unsigned{'0'} <= 9) ++i;
+  return CodecError::unexpected("code_write: code contains non-digit character: " +
+                                character_at(digits, i));
+}
+
+// `digits` as `count` digit nibbles, zero nibbles first, in the low bits of
+// `packed`; false when code_error has an error for them. Every character is
+// looked at before the one test, so the loop has no branch of its own.
+[[gnu::always_inline]] inline bool pack_digits(std::string_view digits, unsigned count,
+                                               uint64_t& packed) {
+  if (digits.size() > count) return false;
+  uint64_t value = 0;
+  unsigned bad = 0;
+  for (const char c : digits) {
+    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+    bad |= d > 9;
+    value = value << 4 | (d & 0xF);
   }
-  return packed;
+  packed = value;
+  return bad == 0;
 }
 
 // The short form: the nibble N0, then 13 digits, 7 bytes in one field.
 Status<CodecError> short_code_write(BitWriter& w, uint8_t n0, std::string_view digits) {
-  QEL_TRY_ASSIGN(const uint64_t packed, pack_digits(digits, kShortCodeDigits));
+  uint64_t packed;
+  if (!pack_digits(digits, kShortCodeDigits, packed)) return Err{code_error(digits, kShortCodeDigits)};
   w.write_bits(uint64_t{n0} << (4 * kShortCodeDigits) | packed, 4 * (kShortCodeDigits + 1));
   return ok_unit;
 }
@@ -52,7 +65,8 @@ Status<CodecError> short_code_write(BitWriter& w, uint8_t n0, std::string_view d
 }  // namespace
 
 Status<CodecError> code_write(BitWriter& w, std::string_view digits, unsigned count) {
-  QEL_TRY_ASSIGN(const uint64_t packed, pack_digits(digits, count));
+  uint64_t packed;
+  if (!pack_digits(digits, count, packed)) return Err{code_error(digits, count)};
   w.write_bits(packed, 4 * count);
   return ok_unit;
 }
