@@ -54,11 +54,14 @@ void write_flags(BitWriter& w, uint8_t e, uint8_t g) { w.write_u8(static_cast<ui
   return bad == 0;
 }
 
-// The short form: the nibble N0, then 13 digits, 7 bytes in one field.
-Status<CodecError> short_code_write(BitWriter& w, uint8_t n0, std::string_view digits) {
+// The short form: the nibble N0, then 13 digits, 7 bytes in one field after
+// `zero_bits` zero bits (the zero flags byte of a plain code goes in the same
+// field).
+Status<CodecError> short_code_write(BitWriter& w, uint8_t n0, std::string_view digits,
+                                    unsigned zero_bits = 0) {
   uint64_t packed;
   if (!pack_digits(digits, kShortCodeDigits, packed)) return Err{code_error(digits, kShortCodeDigits)};
-  w.write_bits(uint64_t{n0} << (4 * kShortCodeDigits) | packed, 4 * (kShortCodeDigits + 1));
+  w.write_bits(uint64_t{n0} << (4 * kShortCodeDigits) | packed, zero_bits + 4 * (kShortCodeDigits + 1));
   return ok_unit;
 }
 
@@ -79,8 +82,7 @@ Status<CodecError> item_code_write(BitWriter& w, const DocItemCode& code) {
           if (c.kind > 15)
             return Err{CodecError::invalid_param("item_code_write: kind " +
                                                  std::to_string(c.kind) + " exceeds 15")};
-          write_flags(w, 0, 0);
-          return short_code_write(w, c.kind, c.code);
+          return short_code_write(w, c.kind, c.code, 8);
         } else if constexpr (std::is_same_v<T, DocItemCode::Scanned>) {
           const bool long_form = c.code.size() >= kLongCodeDigits;
           const uint8_t g = static_cast<uint8_t>((c.text256 ? kScanned256 : 0) |
