@@ -1,5 +1,8 @@
 #include "converter/processors/item_code.hpp"
 
+#include <bit>
+#include <cstring>
+
 #include "converter/encoding.hpp"
 #include "converter/texts.hpp"
 
@@ -37,6 +40,22 @@ void write_flags(BitWriter& w, uint8_t e, uint8_t g) { w.write_u8(static_cast<ui
                                 character_at(digits, i));
 }
 
+// Eight characters at `p` as eight nibbles, the first the most significant;
+// `bad` gets bits set when one of them is not a digit. A byte is a digit when
+// it and it plus 6 both have the high nibble 3; a carry out of a byte comes
+// only from a byte that fails by itself.
+[[gnu::always_inline]] inline uint64_t pack_eight_digits(const char* p, uint64_t& bad) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  constexpr uint64_t kHigh = 0xF0F0'F0F0'F0F0'F0F0ull, kThrees = 0x3030'3030'3030'3030ull;
+  bad |= ((x & kHigh) ^ kThrees) | (((x + 0x0606'0606'0606'0606ull) & kHigh) ^ kThrees);
+  x &= 0x0F0F'0F0F'0F0F'0F0Full;  // byte i holds digit i
+  x = (x << 4 | x >> 8) & 0x00FF'00FF'00FF'00FFull;    // digits 2i, 2i+1 in byte 2i
+  x = (x << 8 | x >> 16) & 0x0000'FFFF'0000'FFFFull;   // four digits per 32 bits
+  return (x << 16 | x >> 32) & 0xFFFF'FFFFull;
+}
+
 // `digits` as `count` digit nibbles, zero nibbles first, in the low bits of
 // `packed`; false when code_error has an error for them. Every character is
 // looked at before the one test, so the loop has no branch of its own.
@@ -44,9 +63,11 @@ void write_flags(BitWriter& w, uint8_t e, uint8_t g) { w.write_u8(static_cast<ui
                                                uint64_t& packed) {
   if (digits.size() > count) return false;
   uint64_t value = 0;
-  unsigned bad = 0;
-  for (const char c : digits) {
-    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+  uint64_t bad = 0;
+  size_t i = 0;
+  for (; digits.size() - i >= 8; i += 8) value = value << 32 | pack_eight_digits(digits.data() + i, bad);
+  for (; i < digits.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(digits[i]) - unsigned{'0'};
     bad |= d > 9;
     value = value << 4 | (d & 0xF);
   }
