@@ -111,7 +111,8 @@ struct Uint {
   template <class V>
   [[gnu::always_inline]] static auto write(BitWriter& w, V v) {
     if constexpr (sizeof(V) * 8 > Width) {
-      if (static_cast<uint64_t>(v) >> Width) return Status<CodecError>(Err{field_width_error(v, Width)});
+      if (static_cast<uint64_t>(v) >> Width)
+        return Status<CodecError>(Err{field_width_error(v, Width)});
       w.write_bits(static_cast<uint64_t>(v), Width);
       return Status<CodecError>(ok_unit);
     } else {

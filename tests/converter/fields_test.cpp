@@ -214,7 +214,8 @@ TEST(ConverterTexts, Windows1251MixedRunsEncodeCharacterByCharacter) {
     std::vector<uint8_t> out(one_by_one.size() + 16, 0);
     const size_t n = encode_windows1251_into(text, out);
     ASSERT_EQ(n, one_by_one.size()) << text;
-    EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)), one_by_one) << text;
+    EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)), one_by_one)
+        << text;
     EXPECT_EQ(std::vector<uint8_t>(out.begin() + static_cast<std::ptrdiff_t>(n), out.end()),
               std::vector<uint8_t>(16, 0))
         << text;

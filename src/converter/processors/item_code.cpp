@@ -65,7 +65,8 @@ void write_flags(BitWriter& w, uint8_t e, uint8_t g) { w.write_u8(static_cast<ui
   uint64_t value = 0;
   uint64_t bad = 0;
   size_t i = 0;
-  for (; digits.size() - i >= 8; i += 8) value = value << 32 | pack_eight_digits(digits.data() + i, bad);
+  for (; digits.size() - i >= 8; i += 8)
+    value = value << 32 | pack_eight_digits(digits.data() + i, bad);
   for (; i < digits.size(); ++i) {
     const unsigned d = static_cast<unsigned char>(digits[i]) - unsigned{'0'};
     bad |= d > 9;
@@ -81,8 +82,10 @@ void write_flags(BitWriter& w, uint8_t e, uint8_t g) { w.write_u8(static_cast<ui
 Status<CodecError> short_code_write(BitWriter& w, uint8_t n0, std::string_view digits,
                                     unsigned zero_bits = 0) {
   uint64_t packed;
-  if (!pack_digits(digits, kShortCodeDigits, packed)) return Err{code_error(digits, kShortCodeDigits)};
-  w.write_bits(uint64_t{n0} << (4 * kShortCodeDigits) | packed, zero_bits + 4 * (kShortCodeDigits + 1));
+  if (!pack_digits(digits, kShortCodeDigits, packed))
+    return Err{code_error(digits, kShortCodeDigits)};
+  w.write_bits(uint64_t{n0} << (4 * kShortCodeDigits) | packed,
+               zero_bits + 4 * (kShortCodeDigits + 1));
   return ok_unit;
 }
 
