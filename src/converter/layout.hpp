@@ -11,6 +11,8 @@
 // read cannot drift apart. A codec is a type with
 //   static Status<CodecError> write(BitWriter&, const V&);
 //   static Status<CodecError> read(BitReader&, V&);
+// where a write that cannot fail returns void instead: the walk then has no
+// status to build and test for that field.
 // Wire parts that hold no member of their own (zero fills, presence bytes)
 // stand in the same list as entries with a record-level write and read.
 // Writing stops at the first failing field; so does reading.
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "converter/amount.hpp"
@@ -45,10 +48,15 @@ Status<CodecError> for_each_field(Step step) {
   std::apply(
       [&](const auto&... f) {
         (void)([&](const auto& one) {
-          auto st = step(one);
-          if (st.ok()) return true;
-          error = std::move(st).error();
-          return false;
+          if constexpr (std::is_void_v<decltype(step(one))>) {
+            step(one);
+            return true;
+          } else {
+            auto st = step(one);
+            if (st.ok()) return true;
+            error = std::move(st).error();
+            return false;
+          }
         }(f) && ...);
       },
       Layout<R>::fields);
@@ -77,7 +85,9 @@ template <Record R>
 template <class Codec, class R, class V>
 struct MemberField {
   V R::*member;
-  Status<CodecError> write(BitWriter& w, const R& rec) const { return Codec::write(w, rec.*member); }
+  [[gnu::always_inline]] auto write(BitWriter& w, const R& rec) const {
+    return Codec::write(w, rec.*member);
+  }
   Status<CodecError> read(BitReader& r, R& rec) const { return Codec::read(r, rec.*member); }
 };
 
@@ -94,16 +104,20 @@ constexpr MemberField<Codec, R, V> field(V R::*member) {
 [[gnu::cold]] CodecError list_count_error(size_t entries, unsigned count_width);
 
 // An unsigned integer of `Width` bits. A value the field cannot hold is
-// refused with InvalidParam and nothing is written.
+// refused with InvalidParam and nothing is written; a type no wider than the
+// field cannot fail.
 template <unsigned Width>
 struct Uint {
   template <class V>
-  static Status<CodecError> write(BitWriter& w, V v) {
+  [[gnu::always_inline]] static auto write(BitWriter& w, V v) {
     if constexpr (sizeof(V) * 8 > Width) {
-      if (static_cast<uint64_t>(v) >> Width) return Err{field_width_error(v, Width)};
+      if (static_cast<uint64_t>(v) >> Width)
+        return Status<CodecError>(Err{field_width_error(v, Width)});
+      w.write_bits(static_cast<uint64_t>(v), Width);
+      return Status<CodecError>(ok_unit);
+    } else {
+      w.write_bits(static_cast<uint64_t>(v), Width);
     }
-    w.write_bits(static_cast<uint64_t>(v), Width);
-    return ok_unit;
   }
   template <class V>
   static Status<CodecError> read(BitReader& r, V& v) {
@@ -118,9 +132,8 @@ struct Uint {
 template <unsigned Width>
 struct WrappingUint : Uint<Width> {
   template <class V>
-  static Status<CodecError> write(BitWriter& w, V v) {
+  static void write(BitWriter& w, V v) {
     w.write_bits(static_cast<uint64_t>(v), Width);
-    return ok_unit;
   }
 };
 
@@ -145,7 +158,9 @@ using ItemCodeField = FieldFunctions<item_code_write, item_code_read>;
 // A DocAmount with the sign constant of its field.
 template <bool Sign>
 struct Amount {
-  static Status<CodecError> write(BitWriter& w, DocAmount v) { return amount_write(w, v, Sign); }
+  [[gnu::always_inline]] static Status<CodecError> write(BitWriter& w, DocAmount v) {
+    return amount_write(w, v, Sign);
+  }
   static Status<CodecError> read(BitReader& r, DocAmount& v) {
     QEL_TRY_ASSIGN(v, amount_read(r));
     return ok_unit;
@@ -155,10 +170,7 @@ struct Amount {
 // A fixed-width text with its encoding's writer and reader (texts.hpp).
 template <auto Write, auto Read, size_t Width>
 struct FixedWidthText {
-  static Status<CodecError> write(BitWriter& w, std::string_view v) {
-    Write(w, v, Width);
-    return ok_unit;
-  }
+  static void write(BitWriter& w, std::string_view v) { Write(w, v, Width); }
   template <class V>  // std::string or Text
   static Status<CodecError> read(BitReader& r, V& v) {
     QEL_TRY_ASSIGN(v, Read(r, Width));
@@ -189,7 +201,7 @@ struct Nested {
 template <class Codec>
 struct ZeroWhenAbsent {
   template <class V>
-  static Status<CodecError> write(BitWriter& w, const std::optional<V>& v) {
+  static auto write(BitWriter& w, const std::optional<V>& v) {
     return Codec::write(w, v.value_or(V{}));
   }
   template <class V>
@@ -206,8 +218,12 @@ struct ZeroWhenAbsent {
 template <class Codec>
 struct IfPresent {
   template <class V>
-  static Status<CodecError> write(BitWriter& w, const std::optional<V>& v) {
-    return v ? Codec::write(w, *v) : Status<CodecError>(ok_unit);
+  static auto write(BitWriter& w, const std::optional<V>& v) {
+    if constexpr (std::is_void_v<decltype(Codec::write(w, *v))>) {
+      if (v) Codec::write(w, *v);
+    } else {
+      return v ? Codec::write(w, *v) : Status<CodecError>(ok_unit);
+    }
   }
   template <class V>
   static Status<CodecError> read(BitReader& r, std::optional<V>& v) {
@@ -267,9 +283,8 @@ struct ListBeforeTrailer {
 template <size_t Bytes>
 struct ZeroFill {
   template <class R>
-  Status<CodecError> write(BitWriter& w, const R&) const {
+  void write(BitWriter& w, const R&) const {
     w.write_zero_bytes(Bytes);
-    return ok_unit;
   }
   template <class R>
   Status<CodecError> read(BitReader& r, R&) const {
@@ -289,10 +304,9 @@ enum class UnknownPresence {
 template <auto First, auto Second, UnknownPresence Unknown>
 struct PresenceByte {
   template <class R>
-  Status<CodecError> write(BitWriter& w, const R& rec) const {
+  void write(BitWriter& w, const R& rec) const {
     w.write_u8(static_cast<uint8_t>(((rec.*First).has_value() ? 1 : 0) |
                                     ((rec.*Second).has_value() ? 2 : 0)));
-    return ok_unit;
   }
   template <class R>
   Status<CodecError> read(BitReader& r, R& rec) const {

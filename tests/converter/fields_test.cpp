@@ -194,6 +194,34 @@ TEST(ConverterTexts, EmbeddedWindows1251TableMatchesTheIndex) {
   EXPECT_EQ(entries, 128);
 }
 
+// Runs of ASCII and Cyrillic of every length and at every offset, with
+// characters the runs do not hold between them, encode as their characters
+// one by one do; the bytes after the encoded ones stay zero.
+TEST(ConverterTexts, Windows1251MixedRunsEncodeCharacterByCharacter) {
+  const std::string pieces[] = {"a", "Ж", "ё", "\u0400", "\u00E9", "\u2713", "\xD0", " 3,2% 1 ", "Хлеб"};
+  std::vector<std::string> texts = {"Молоко 3,2% 1 л", "Хлеб пшеничный нарезной"};
+  for (const auto& a : pieces)
+    for (const auto& b : pieces)
+      for (const auto& c : pieces) texts.push_back(a + b + c + a + b + c + a);
+  for (const auto& text : texts) {
+    std::string one_by_one;
+    for (size_t i = 0; i < text.size();) {
+      size_t n = 1;
+      while (i + n < text.size() && (static_cast<uint8_t>(text[i + n]) & 0xC0) == 0x80) ++n;
+      one_by_one += encode_windows1251(text.substr(i, n));
+      i += n;
+    }
+    std::vector<uint8_t> out(one_by_one.size() + 16, 0);
+    const size_t n = encode_windows1251_into(text, out);
+    ASSERT_EQ(n, one_by_one.size()) << text;
+    EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)), one_by_one)
+        << text;
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + static_cast<std::ptrdiff_t>(n), out.end()),
+              std::vector<uint8_t>(16, 0))
+        << text;
+  }
+}
+
 struct Win1251Case {
   const char* name;
   std::string text;

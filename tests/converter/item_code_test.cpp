@@ -109,6 +109,27 @@ TEST(ConverterItemCode, WriterRefusesWhatTheFieldCannotHold) {
   }
 }
 
+// Characters next to the digits in their byte values, at every place of a
+// long code, eight at a time or one by one: the first of them is named.
+TEST(ConverterItemCode, WriterNamesTheFirstNonDigitAtEveryPlace) {
+  const std::pair<std::string, std::string> bad[] = {
+      {"/", "/"}, {":", ":"}, {"?", "?"}, {"p", "p"}, {"\x80", "\uFFFD"}, {"\xFA", "\uFFFD"},
+      {"\xFF", "\uFFFD"}, {"\u0416", "\u0416"}};
+  for (const auto& [text, named] : bad) {
+    for (size_t at = 0; at + text.size() <= kLongCodeDigits; ++at) {
+      std::string digits = std::string("12345678901234").substr(0, kLongCodeDigits - text.size());
+      digits.insert(at, text);
+      if (at + text.size() < digits.size()) digits[digits.size() - 1] = 'x';  // a later one
+      BitWriter w;
+      auto st = item_code_write(w, DocItemCode{Marked{"m", std::nullopt, digits}});
+      ASSERT_FALSE(st.ok()) << digits;
+      EXPECT_EQ(st.error(),
+                CodecError::unexpected("code_write: code contains non-digit character: " + named))
+          << digits;
+    }
+  }
+}
+
 struct ReadCase {
   const char* name;
   std::vector<uint8_t> wire;

@@ -1,5 +1,8 @@
 #include "converter/processors/item_code.hpp"
 
+#include <bit>
+#include <cstring>
+
 #include "converter/encoding.hpp"
 #include "converter/texts.hpp"
 
@@ -24,35 +27,73 @@ std::string character_at(std::string_view text, size_t pos) {
 
 void write_flags(BitWriter& w, uint8_t e, uint8_t g) { w.write_u8(static_cast<uint8_t>(e << 4 | g)); }
 
-// `digits` as `count` digit nibbles, zero nibbles first, in the low bits of
-// one value; the errors of code_write.
-Result<uint64_t, CodecError> pack_digits(std::string_view digits, unsigned count) {
+// The error of code_write for digits that pack_digits refused: too many
+// characters, or the first that is not a digit.
+[[gnu::cold, gnu::noinline]] CodecError code_error(std::string_view digits, unsigned count) {
   if (digits.size() > count)
-    return Err{CodecError::invalid_param("code_write: code has " + std::to_string(digits.size()) +
-                                         " characters, more than " + std::to_string(count) +
-                                         " digits")};
-  uint64_t packed = 0;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    const unsigned d = static_cast<unsigned char>(digits[i]) - unsigned{'0'};
-    if (d > 9)
-      return Err{CodecError::unexpected("code_write: code contains non-digit character: " +
-                                        character_at(digits, i))};
-    packed = packed << 4 | d;
-  }
-  return packed;
+    return CodecError::invalid_param("code_write: code has " + std::to_string(digits.size()) +
+                                     " characters, more than " + std::to_string(count) +
+                                     " digits");
+  size_t i = 0;
+  while (static_cast<unsigned char>(digits[i]) - unsigned{'0'} <= 9) ++i;
+  return CodecError::unexpected("code_write: code contains non-digit character: " +
+                                character_at(digits, i));
 }
 
-// The short form: the nibble N0, then 13 digits, 7 bytes in one field.
-Status<CodecError> short_code_write(BitWriter& w, uint8_t n0, std::string_view digits) {
-  QEL_TRY_ASSIGN(const uint64_t packed, pack_digits(digits, kShortCodeDigits));
-  w.write_bits(uint64_t{n0} << (4 * kShortCodeDigits) | packed, 4 * (kShortCodeDigits + 1));
+// Eight characters at `p` as eight nibbles, the first the most significant;
+// `bad` gets bits set when one of them is not a digit. A byte is a digit when
+// it and it plus 6 both have the high nibble 3; a carry out of a byte comes
+// only from a byte that fails by itself.
+[[gnu::always_inline]] inline uint64_t pack_eight_digits(const char* p, uint64_t& bad) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  constexpr uint64_t kHigh = 0xF0F0'F0F0'F0F0'F0F0ull, kThrees = 0x3030'3030'3030'3030ull;
+  bad |= ((x & kHigh) ^ kThrees) | (((x + 0x0606'0606'0606'0606ull) & kHigh) ^ kThrees);
+  x &= 0x0F0F'0F0F'0F0F'0F0Full;  // byte i holds digit i
+  x = (x << 4 | x >> 8) & 0x00FF'00FF'00FF'00FFull;    // digits 2i, 2i+1 in byte 2i
+  x = (x << 8 | x >> 16) & 0x0000'FFFF'0000'FFFFull;   // four digits per 32 bits
+  return (x << 16 | x >> 32) & 0xFFFF'FFFFull;
+}
+
+// `digits` as `count` digit nibbles, zero nibbles first, in the low bits of
+// `packed`; false when code_error has an error for them. Every character is
+// looked at before the one test, so the loop has no branch of its own.
+[[gnu::always_inline]] inline bool pack_digits(std::string_view digits, unsigned count,
+                                               uint64_t& packed) {
+  if (digits.size() > count) return false;
+  uint64_t value = 0;
+  uint64_t bad = 0;
+  size_t i = 0;
+  for (; digits.size() - i >= 8; i += 8)
+    value = value << 32 | pack_eight_digits(digits.data() + i, bad);
+  for (; i < digits.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(digits[i]) - unsigned{'0'};
+    bad |= d > 9;
+    value = value << 4 | (d & 0xF);
+  }
+  packed = value;
+  return bad == 0;
+}
+
+// The short form: the nibble N0, then 13 digits, 7 bytes in one field after
+// `zero_bits` zero bits (the zero flags byte of a plain code goes in the same
+// field).
+Status<CodecError> short_code_write(BitWriter& w, uint8_t n0, std::string_view digits,
+                                    unsigned zero_bits = 0) {
+  uint64_t packed;
+  if (!pack_digits(digits, kShortCodeDigits, packed))
+    return Err{code_error(digits, kShortCodeDigits)};
+  w.write_bits(uint64_t{n0} << (4 * kShortCodeDigits) | packed,
+               zero_bits + 4 * (kShortCodeDigits + 1));
   return ok_unit;
 }
 
 }  // namespace
 
 Status<CodecError> code_write(BitWriter& w, std::string_view digits, unsigned count) {
-  QEL_TRY_ASSIGN(const uint64_t packed, pack_digits(digits, count));
+  uint64_t packed;
+  if (!pack_digits(digits, count, packed)) return Err{code_error(digits, count)};
   w.write_bits(packed, 4 * count);
   return ok_unit;
 }
@@ -65,8 +106,7 @@ Status<CodecError> item_code_write(BitWriter& w, const DocItemCode& code) {
           if (c.kind > 15)
             return Err{CodecError::invalid_param("item_code_write: kind " +
                                                  std::to_string(c.kind) + " exceeds 15")};
-          write_flags(w, 0, 0);
-          return short_code_write(w, c.kind, c.code);
+          return short_code_write(w, c.kind, c.code, 8);
         } else if constexpr (std::is_same_v<T, DocItemCode::Scanned>) {
           const bool long_form = c.code.size() >= kLongCodeDigits;
           const uint8_t g = static_cast<uint8_t>((c.text256 ? kScanned256 : 0) |
