@@ -30,7 +30,7 @@ Result<MarkingFlags, ItemCodeError> convert_text_code(uint8_t kind, const Text& 
     out = split_code_by_length(text);
   } else {
     const uint8_t plain_kind = kind == 0 ? 0 : static_cast<uint8_t>(kind + 1);
-    out.value.emplace<DocItemCode::Plain>(plain_kind, text);
+    out.value.emplace<DocItemCode::Plain>(DocItemCode::Plain{plain_kind, text});
   }
   return MarkingFlags{};
 }
@@ -74,13 +74,13 @@ Result<MarkingFlags, ItemCodeError> convert_scan_set(const ScanSet& set, DocItem
 
   const MarkingFlags flags{a != nullptr, b != nullptr};
   if (set.scan1 || set.scan2)
-    out.value.emplace<DocItemCode::Scanned>(copy_of(a), copy_of(b), *set.scan4);
+    out.value.emplace<DocItemCode::Scanned>(DocItemCode::Scanned{copy_of(a), copy_of(b), *set.scan4});
   else if (a)
-    out.value.emplace<DocItemCode::Marked>(*a, copy_of(b), *set.scan4);
+    out.value.emplace<DocItemCode::Marked>(DocItemCode::Marked{*a, copy_of(b), *set.scan4});
   else if (set.scan4)
     out = split_code_by_length(*set.scan4);
   else
-    out.value.emplace<DocItemCode::Plain>(uint8_t{0}, Text{});
+    out.value.emplace<DocItemCode::Plain>(DocItemCode::Plain{uint8_t{0}, Text{}});
   return flags;
 }
 
