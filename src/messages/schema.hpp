@@ -12,15 +12,13 @@
 // The member's type picks the field's kind: int64_t, int32_t, uint32_t and bool
 // are varints, Text a UTF-8 checked text (a view of the decoded bytes), Bytes
 // a byte string, any struct with a Schema a nested message. std::optional<T>
-// gives presence (messages always have it), a List<T, N> (or std::vector<T>) a
-// repeated field and a Map<K, V, N> (or std::map<K, V>) a map. A oneof is a
-// std::variant<std::monostate, ...> member, one `oneof<N, I>` field per
-// alternative.
+// gives presence (messages always have it), a List<T, N> a repeated field
+// and a Map<K, V, N> a map. A oneof is a std::variant<std::monostate, ...>
+// member, one `oneof<N, I>` field per alternative.
 #pragma once
 
 #include <algorithm>
 #include <concepts>
-#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -289,8 +287,6 @@ struct ListFieldCodec {
   }
 };
 
-template <class T>
-struct FieldCodec<std::vector<T>> : ListFieldCodec<std::vector<T>> {};
 template <class T, std::size_t N>
 struct FieldCodec<SmallVector<T, N>> : ListFieldCodec<SmallVector<T, N>> {};
 
@@ -314,16 +310,8 @@ struct MapFieldCodec {
   using Entry = MapEntryCodec<K, V>;
 
   static DecodeStatus decode(M& m, WireType, Reader& r, int budget) {
-    if constexpr (AppendedMap<M>) {
-      auto& entry = m.append();  // decoded in place: a large value never moves
-      return decode_entry(entry.first, entry.second, r, budget);
-    } else {
-      K key{};
-      V value{};
-      QEL_DECODE_TRY(decode_entry(key, value, r, budget));
-      m.insert_or_assign(std::move(key), std::move(value));
-      return {};
-    }
+    auto& entry = m.append();  // decoded in place: a large value never moves
+    return decode_entry(entry.first, entry.second, r, budget);
   }
   static DecodeStatus decode_entry(K& key, V& value, Reader& r, int budget) {
     size_t n;
@@ -360,8 +348,6 @@ struct MapFieldCodec {
   }
 };
 
-template <class K, class V, class Less>
-struct FieldCodec<std::map<K, V, Less>> : MapFieldCodec<std::map<K, V, Less>> {};
 template <class K, class V, std::size_t N>
 struct FieldCodec<FlatMap<K, V, N>> : MapFieldCodec<FlatMap<K, V, N>> {};
 
@@ -371,8 +357,6 @@ struct FieldCodec<FlatMap<K, V, N>> : MapFieldCodec<FlatMap<K, V, N>> {};
 // values are large); short maps kept inline skip the count.
 template <class T>
 struct ReservedByCount : std::false_type {};
-template <Message T>
-struct ReservedByCount<std::vector<T>> : std::true_type {};
 template <Message T, std::size_t N>
 struct ReservedByCount<SmallVector<T, N>> : std::true_type {};
 template <class K, class V>
@@ -528,8 +512,6 @@ struct FieldsHoldAppendedMaps<std::tuple<F...>> {
 
 template <class T>
 struct IsList : std::false_type {};
-template <class T>
-struct IsList<std::vector<T>> : std::true_type {};
 template <class T, std::size_t N>
 struct IsList<SmallVector<T, N>> : std::true_type {};
 

@@ -20,8 +20,8 @@ using test::vfield;
 
 // A document holding items at field 2 and payments at field 20, as a sale does.
 struct Doc {
-  std::vector<Item> items;
-  std::vector<Payment> payments;
+  ItemList items;
+  PaymentList payments;
   friend bool operator==(const Doc&, const Doc&) = default;
 };
 

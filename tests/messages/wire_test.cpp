@@ -25,7 +25,7 @@ using test::vfield;
 struct Probe {
   std::optional<Context> context;
   std::optional<Header> header;
-  std::map<Text, int64_t, std::less<>> change;
+  Map<Text, int64_t, 2> change;
 };
 
 }  // namespace
