@@ -61,12 +61,13 @@ DocumentAttributes receipt_counters() {
   for (int i = 0; i < kLines; ++i) {
     const int64_t amount = 1'000 + i;
     total += amount;
-    add_attr_by_section(set, Section{static_cast<uint32_t>(i % kSections + 1), std::nullopt}, amount, 1000);
+    const Section section{static_cast<uint32_t>(i % kSections + 1), std::nullopt};
+    add_attr_by_section(set, &section, amount, 1000);
     add_attr_by_tax_rate(set, kRates[i % 4], amount / 6);
     std::optional<Modifier> discount, markup;
     if (i % 2 == 0) discount = Modifier{group_name(i % kGroups), std::nullopt, 50};
     if (i % 3 == 0) markup = Modifier{group_name(i % kGroups), std::nullopt, 20};
-    build_item_attributes(set, discount, markup);
+    build_item_attributes(set, discount ? &*discount : nullptr, markup ? &*markup : nullptr);
     add_attr_by_marking(set, i % 10 == 0, i % 10 == 5, amount);
   }
   set.sum = total;

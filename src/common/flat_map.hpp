@@ -63,6 +63,7 @@ class FlatMap {
   const_iterator begin() const noexcept { return entries_.begin(); }
   const_iterator end() const noexcept { return entries_.end(); }
   size_type size() const noexcept { return entries_.size(); }
+  size_type capacity() const noexcept { return entries_.capacity(); }
   bool empty() const noexcept { return entries_.empty(); }
   void clear() noexcept { entries_.clear(); }
   void reserve(size_type n) { entries_.reserve(n); }

@@ -49,10 +49,11 @@ template <messages::Request Request, class Op>
 uint8_t run_operation(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len,
                       Op&& op) noexcept {
   if (!request_readable(req, req_len)) return QELCORE_UNDECODABLE;
+  Arena arena;  // the request's boxed values: released after everything else
   Request request{};
   static const uint8_t kEmpty = 0;
   const uint8_t* data = req_len == 0 ? &kEmpty : req;
-  if (auto s = messages::decode_message(data, req_len, request); !s.ok()) {
+  if (auto s = messages::decode_message(data, req_len, request, &arena); !s.ok()) {
     report_decode_error(s.error());
     return QELCORE_UNDECODABLE;
   }

@@ -53,16 +53,18 @@ struct ItemCalculations {
   friend bool operator==(const ItemCalculations&, const ItemCalculations&) = default;
 };
 
+// A receipt may carry many lines: their optional parts are boxed, so that a
+// line costs little for what it lacks.
 struct Item {
   Text name;
   int64_t price = 0;      // Money
   uint32_t quantity = 0;  // thousandths
-  std::optional<Section> section;
-  std::optional<ItemCode> code;
+  Box<Section> section;
+  Box<ItemCode> code;
   std::optional<uint32_t> tax_rate;
-  std::optional<Modifier> discount;
-  std::optional<Modifier> markup;
-  std::optional<Text> id;
+  Box<Modifier> discount;
+  Box<Modifier> markup;
+  Box<Text> id;
   std::optional<ItemCalculations> calculations;
   friend bool operator==(const Item&, const Item&) = default;
 };

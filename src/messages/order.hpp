@@ -35,8 +35,8 @@ struct OrderHeader {
 struct Order {
   std::optional<OrderHeader> header;
   ItemList items;
-  std::optional<Modifier> markup;
-  std::optional<Modifier> discount;
+  Box<Modifier> markup;
+  Box<Modifier> discount;
   std::optional<Payment> prepayments;  // one payment: every occurrence merges into it
   std::optional<SaleCalculationsSums> items_sums;
   std::optional<SaleCalculationsSums> cheque_sums;

@@ -12,20 +12,21 @@
 namespace qel::messages {
 
 // The counters of every document kind of one currency; each may be absent.
+// The receipt counter sets are large and boxed.
 struct DocumentsAttributes {
   std::optional<CashInOutAttributes> deposits;
   std::optional<CashInOutAttributes> withdraws;
   std::optional<CashInOutAttributes> ch_withdraws;
-  std::optional<DocumentAttributes> sales;
-  std::optional<DocumentAttributes> refunds;
-  std::optional<DocumentAttributes> rollbacks;
+  Box<DocumentAttributes> sales;
+  Box<DocumentAttributes> refunds;
+  Box<DocumentAttributes> rollbacks;
   std::optional<OrdersAttributes> orders;
   friend bool operator==(const DocumentsAttributes&, const DocumentsAttributes&) = default;
 };
 
-// Keyed by currency code. The counters of a currency are large: they live
-// on the heap, all of them in one block.
-using CurrencyAttrsMap = Map<Text, DocumentsAttributes, 0>;
+// Keyed by currency code. Each entry holds its counters boxed, absent when
+// the entry carries none: a request may name many currencies.
+using CurrencyAttrsMap = Map<Text, Box<DocumentsAttributes>, 0>;
 
 struct ReportRequest {
   std::optional<Context> context;

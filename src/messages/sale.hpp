@@ -59,8 +59,8 @@ struct Sale {
   ItemList items;
   std::optional<uint32_t> tp_tax_number;
   std::optional<RestaurantInformation> restaurant_information;
-  std::optional<Modifier> markup;
-  std::optional<Modifier> discount;
+  Box<Modifier> markup;
+  Box<Modifier> discount;
   PaymentList payments;
   MoneyMap change;
   std::optional<SaleCalculations> calculations;

@@ -12,8 +12,9 @@
 // The member's type picks the field's kind: int64_t, int32_t, uint32_t and bool
 // are varints, Text a UTF-8 checked text (a view of the decoded bytes), Bytes
 // a byte string, any struct with a Schema a nested message. std::optional<T>
-// gives presence (messages always have it), a List<T, N> a repeated field
-// and a Map<K, V, N> a map. A oneof is a std::variant<std::monostate, ...>
+// gives presence (messages always have it), Box<T> presence with the value
+// held out of line (large parts that are often absent), a List<T, N> a
+// repeated field and a Map<K, V, N> a map (whose value may be a Box too). A oneof is a std::variant<std::monostate, ...>
 // member, one `oneof<N, I>` field per alternative.
 #pragma once
 
@@ -27,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/box.hpp"
 #include "common/flat_map.hpp"
 #include "common/small_vector.hpp"
 #include "common/text.hpp"
@@ -166,6 +168,22 @@ constexpr uint32_t make_key(uint32_t number, WireType wt) {
   return (number << 3) | static_cast<uint32_t>(wt);
 }
 
+template <class T>
+struct IsBox : std::false_type {};
+template <class T>
+struct IsBox<Box<T>> : std::true_type {};
+
+// A value held in a Box: an absent one reads as the default. Decoding
+// places it in the request's arena.
+template <class T>
+struct ValueCodec<Box<T>> {
+  static constexpr WireType wire = ValueCodec<T>::wire;
+  static DecodeStatus decode(Box<T>& v, Reader& r, int budget) {
+    if (!v) v.emplace_in(r.arena);
+    return ValueCodec<T>::decode(*v, r, budget);
+  }
+};
+
 // A map entry, a nested message of two fields each written when not the
 // default: the key at field 1, the value at field 2. The entry's length goes
 // on the tape, and so does a message value's, zero when none of its fields is
@@ -180,7 +198,12 @@ struct MapEntryCodec {
   static size_t len(const K& k, const V& v, LengthTape& t) {
     const size_t slot = t.reserve();
     size_t n = ValueCodec<K>::is_default(k) ? 0 : 1 + ValueCodec<K>::len(k);
-    if constexpr (Message<V>) {
+    if constexpr (IsBox<V>::value) {
+      const size_t value_slot = t.reserve();
+      const size_t body = v ? encoded_len(*v, t) : 0;
+      t.set(value_slot, body);
+      if (body != 0) n += 1 + varint_len(body) + body;
+    } else if constexpr (Message<V>) {
       const size_t value_slot = t.reserve();
       const size_t body = encoded_len(v, t);
       t.set(value_slot, body);
@@ -197,12 +220,13 @@ struct MapEntryCodec {
       w.put_byte(kKey);
       ValueCodec<K>::write(k, w);
     }
-    if constexpr (Message<V>) {
+    if constexpr (Message<V> || IsBox<V>::value) {
       const size_t body = w.next_length();
       if (body == 0) return;
       w.put_byte(kValue);
       w.put_varint(body);
-      encode_fields(v, w);
+      if constexpr (IsBox<V>::value) encode_fields(*v, w);
+      else encode_fields(v, w);
     } else if (!ValueCodec<V>::is_default(v)) {
       w.put_byte(kValue);
       ValueCodec<V>::write(v, w);
@@ -240,25 +264,35 @@ struct FieldCodec : PlainFieldCodec<T> {};
 template <>
 struct FieldCodec<Bytes> : PlainFieldCodec<Bytes> {};
 
-template <class T>
-struct FieldCodec<std::optional<T>> {  // presence: written whenever present
+// Presence, inline (std::optional) or boxed: written whenever present.
+template <class O>
+struct PresenceFieldCodec {
+  using T = typename O::value_type;
   static constexpr WireType wire = ValueCodec<T>::wire;
-  static DecodeStatus decode(std::optional<T>& v, WireType wt, Reader& r, int budget) {
+  static DecodeStatus decode(O& v, WireType wt, Reader& r, int budget) {
     if (wt != wire) return wrong_wire_type(wt, wire);
-    if (!v) v.emplace();
+    if (!v) {
+      if constexpr (IsBox<O>::value) v.emplace_in(r.arena);
+      else v.emplace();
+    }
     return ValueCodec<T>::decode(*v, r, budget);
   }
   template <uint32_t Key>
-  static size_t len(const std::optional<T>& v, LengthTape& t) {
+  static size_t len(const O& v, LengthTape& t) {
     return v ? varint_len(Key) + value_len(*v, t) : 0;
   }
   template <uint32_t Key>
-  static void write(const std::optional<T>& v, Writer& w) {
+  static void write(const O& v, Writer& w) {
     if (!v) return;
     w.put_varint(Key);
     ValueCodec<T>::write(*v, w);
   }
 };
+
+template <class T>
+struct FieldCodec<std::optional<T>> : PresenceFieldCodec<std::optional<T>> {};
+template <class T>
+struct FieldCodec<Box<T>> : PresenceFieldCodec<Box<T>> {};
 
 // A repeated field: one occurrence per element.
 template <class L>
@@ -309,8 +343,18 @@ struct MapFieldCodec {
   static constexpr WireType wire = WireType::LengthDelimited;
   using Entry = MapEntryCodec<K, V>;
 
+  // A map that has filled its room is sorted first, which makes the entries
+  // of a repeated key one: it holds no more entries than twice its distinct
+  // keys, however often a key comes. When sorting freed less than half the
+  // room, the room doubles, so the sorts cost O(log n) a entry.
+  static constexpr size_t kCompactFrom = 16;
+
   static DecodeStatus decode(M& m, WireType, Reader& r, int budget) {
-    auto& entry = m.append();  // decoded in place: a large value never moves
+    if (m.size() == m.capacity() && m.size() >= kCompactFrom) {
+      m.normalize();
+      if (m.size() > m.capacity() / 2) m.reserve(2 * m.capacity());
+    }
+    auto& entry = m.append();  // decoded in place
     return decode_entry(entry.first, entry.second, r, budget);
   }
   static DecodeStatus decode_entry(K& key, V& value, Reader& r, int budget) {
@@ -353,14 +397,12 @@ struct FieldCodec<FlatMap<K, V, N>> : MapFieldCodec<FlatMap<K, V, N>> {};
 
 // ---- field declarations ----------------------------------------------------
 
-// Lists of messages, and maps whose entries all live on the heap (their
-// values are large); short maps kept inline skip the count.
+// Lists of messages; maps are not, as their repeated keys make the count of
+// occurrences no measure of their size.
 template <class T>
 struct ReservedByCount : std::false_type {};
 template <Message T, std::size_t N>
 struct ReservedByCount<SmallVector<T, N>> : std::true_type {};
-template <class K, class V>
-struct ReservedByCount<FlatMap<K, V, 0>> : std::true_type {};
 
 template <uint32_t N, class M, class T>
 struct Field {
@@ -375,13 +417,14 @@ struct Field {
   // `end` is the end of the message that holds the field.
   DecodeStatus decode(M& m, WireType wt, Reader& r, const uint8_t* end, int budget) const {
     if constexpr (ReservedByCount<T>::value) {
-      // A list of messages or a map is sized from its count of occurrences,
-      // so that long ones are not moved element by element as they grow. The
-      // count is capped: a list that fails in its first element claims little.
-      constexpr size_t kMaxReserve = 4096;
+      // A full list of messages makes room for every occurrence left in this
+      // message (at least doubling), so that a long one is neither moved
+      // element by element nor left with room it never fills. Each message
+      // that holds the field is counted through at most once, and what is
+      // reserved is bounded by the bytes counted, two at least a element.
       T& v = m.*member;
-      if (v.empty() && wt == WireType::LengthDelimited)
-        v.reserve(std::min(count_occurrences(r.p, end, key), kMaxReserve));
+      if (v.size() == v.capacity() && wt == WireType::LengthDelimited)
+        v.reserve(std::max(v.size() + count_occurrences(r.p, end, key), 2 * v.size()));
     }
     return Codec::decode(m.*member, wt, r, budget);
   }
@@ -522,8 +565,9 @@ struct IsVariant<std::variant<Ts...>> : std::true_type {
   static constexpr bool holds_maps = (holds_appended_maps<Ts>() || ...);
 };
 
+// Presence of either form, inline or boxed.
 template <class T>
-struct IsOptional : std::false_type {};
+struct IsOptional : IsBox<T> {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
@@ -566,17 +610,18 @@ void normalize_maps(T& v) {
 
 // Decodes a whole top-level message (the fields of a request get the budget
 // 100). Its maps are sorted once at the end, whether decoding succeeded or not.
+// Boxed values go to `arena`, which must outlive `m`, or to the heap.
 template <class M>
-DecodeResult decode_message(const uint8_t* data, size_t size, M& m) {
-  Reader r{data, data + size};
+DecodeResult decode_message(const uint8_t* data, size_t size, M& m, Arena* arena = nullptr) {
+  Reader r{data, data + size, arena};
   DecodeResult result(merge_fields(r, m, r.end, 100));
   normalize_maps(m);
   return result;
 }
 
 template <class M>
-DecodeResult decode_message(std::span<const uint8_t> in, M& m) {
-  return decode_message(in.data(), in.size(), m);
+DecodeResult decode_message(std::span<const uint8_t> in, M& m, Arena* arena = nullptr) {
+  return decode_message(in.data(), in.size(), m, arena);
 }
 
 // Encodes a whole message into a buffer of exactly its length, written once:

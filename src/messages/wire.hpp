@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/arena.hpp"
+
 namespace qel::messages {
 
 enum class WireType : uint8_t {
@@ -87,6 +89,7 @@ class [[nodiscard]] DecodeResult {
 struct Reader {
   const uint8_t* p;
   const uint8_t* end;
+  Arena* arena = nullptr;  // where boxed values go; the heap without one
 
   size_t remaining() const { return static_cast<size_t>(end - p); }
 };

@@ -28,7 +28,8 @@ using messages::GroupedDocumentAttributeValues;
 using messages::PaymentsAttributes;
 using messages::ReportRequest;
 
-using Attrs = messages::CurrencyAttrsMap;
+// The counters per currency as the tables write them; the request boxes each.
+using Attrs = std::vector<std::pair<std::string, DocumentsAttributes>>;
 
 ReportRequest request(Attrs attrs) {
   ReportRequest r;
@@ -41,7 +42,7 @@ ReportRequest request(Attrs attrs) {
   r.close_at = messages::Timestamp{1'700'050'000, 0};
   r.first_sale = 10;
   r.last_sale = 1;  // written as received
-  r.attrs = std::move(attrs);
+  for (auto& [currency, d] : attrs) r.attrs[currency] = std::move(d);
   return r;
 }
 
@@ -210,7 +211,7 @@ Attrs currencies(int n) {
   for (int i = 0; i < n; ++i) {
     const std::string code{static_cast<char>('A' + i / 676), static_cast<char>('A' + i / 26 % 26),
                            static_cast<char>('A' + i % 26)};
-    attrs[code] = {.deposits = cash(1, 1)};
+    attrs.emplace_back(code, DocumentsAttributes{.deposits = cash(1, 1)});
   }
   return attrs;
 }

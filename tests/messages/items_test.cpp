@@ -155,7 +155,7 @@ TEST(ItemMessages, ItemCodeOneofMerge) {
   auto code_of = [](const ByteVec& code_body) {
     const Item i = item_of(lfield(20, code_body));
     EXPECT_TRUE(i.code.has_value());
-    return i.code.value_or(ItemCode{});
+    return i.code ? *i.code : ItemCode{};
   };
   // A scan list after a scan list appends.
   ItemCode c = code_of(cat({lfield(5, lfield(1, sfield(3, "a"))), lfield(5, lfield(1, sfield(4, "b")))}));

@@ -57,12 +57,13 @@ TEST(ReportOrderMessages, Decoding) {
   EXPECT_EQ(report.first_sale, 4u);
   ASSERT_TRUE(report.close_at);
   ASSERT_EQ(report.attrs.size(), 2u);
-  const DocumentsAttributes& byn = report.attrs.at("BYN");
+  ASSERT_TRUE(report.attrs.at("BYN"));
+  const DocumentsAttributes& byn = *report.attrs.at("BYN");
   EXPECT_FALSE(byn.deposits);
   ASSERT_TRUE(byn.sales);
   EXPECT_EQ(byn.sales->count, 2u);
   EXPECT_EQ(byn.sales->sum, 9);
-  EXPECT_EQ(report.attrs.at("USD"), DocumentsAttributes{});
+  EXPECT_FALSE(report.attrs.at("USD"));  // an entry without counters holds none
 
   // A zero previous sum is present; two prepayments merge into one payment
   // and echo as one field.

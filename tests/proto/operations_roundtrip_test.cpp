@@ -114,7 +114,7 @@ TEST(OperationsAgainstReference, ReportRequest) {
   (*pb.mutable_attrs())["USD"].mutable_ch_withdraws();
   const auto req = round_trip<ReportRequest>(pb);
   EXPECT_TRUE(req.close_at);
-  EXPECT_FALSE(req.attrs.at("USD").refunds);
+  EXPECT_FALSE(req.attrs.at("USD")->refunds);
 }
 
 TEST(OperationsAgainstReference, OrderRequestAndResponse) {

@@ -43,6 +43,8 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsOptional<qel::Box<T>> : std::true_type {};
 
 class SchemaChecker {
  public:
@@ -120,7 +122,9 @@ class SchemaChecker {
   template <class T>
   void value(const FieldDescriptor* fd, const std::string& where) {
     using Type = FieldDescriptor::Type;
-    if constexpr (Message<T>) {
+    if constexpr (messages::IsBox<T>::value) {
+      value<typename T::value_type>(fd, where);  // a boxed map value
+    } else if constexpr (Message<T>) {
       ASSERT_EQ(fd->type(), FieldDescriptor::TYPE_MESSAGE) << where;
       EXPECT_EQ(fd->message_type()->full_name(), "qelcore." + std::string(Schema<T>::name)) << where;
       message<T>();

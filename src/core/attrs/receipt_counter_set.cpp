@@ -17,7 +17,7 @@ messages::ModifiersAttributes& item_modifiers_of(messages::DocumentAttributes& s
   return set.items_modifiers ? *set.items_modifiers : set.items_modifiers.emplace(new_modifiers_attributes());
 }
 
-void count_section(NumberKeyedEntries& sections, const std::optional<messages::Section>& section,
+void count_section(NumberKeyedEntries& sections, const messages::Section* section,
                    int64_t amount, uint32_t quantity) {
   if (!section) return;
   count_into(sections[section->code], amount, quantity);
@@ -30,12 +30,12 @@ void count_tax(NumberKeyedEntries& taxes, std::optional<uint32_t> rate, std::opt
 
 }  // namespace
 
-void add_attr_by_section(ReceiptCounters& counters, const std::optional<messages::Section>& section,
+void add_attr_by_section(ReceiptCounters& counters, const messages::Section* section,
                          int64_t amount, uint32_t quantity) {
   count_section(counters.sections, section, amount, quantity);
 }
 
-void add_attr_by_section(messages::DocumentAttributes& set, const std::optional<messages::Section>& section,
+void add_attr_by_section(messages::DocumentAttributes& set, const messages::Section* section,
                          int64_t amount, uint32_t quantity) {
   NumberKeyedEntries sections(set.sections);
   count_section(sections, section, amount, quantity);
@@ -59,8 +59,8 @@ void add_attr_by_number_key(std::optional<messages::GroupedDocumentAttributeValu
   count_into(grouped->groups[std::to_string(*number)], amount, 0);
 }
 
-void ItemModifierCounters::add(messages::ModifiersAttributes& mods, const std::optional<messages::Modifier>& discount,
-                               const std::optional<messages::Modifier>& markup) {
+void ItemModifierCounters::add(messages::ModifiersAttributes& mods, const messages::Modifier* discount,
+                               const messages::Modifier* markup) {
   if (!discounts_) discounts_.emplace(mods.discounts);
   if (!markups_) markups_.emplace(mods.markups);
   if (discount && discount->group) discounts_->add(*discount->group, {discount->modifier, 1, 0});
@@ -72,13 +72,13 @@ void ItemModifierCounters::finish() {
   if (markups_) markups_->finish();
 }
 
-void build_item_attributes(ReceiptCounters& counters, const std::optional<messages::Modifier>& discount,
-                           const std::optional<messages::Modifier>& markup) {
+void build_item_attributes(ReceiptCounters& counters, const messages::Modifier* discount,
+                           const messages::Modifier* markup) {
   counters.item_modifiers.add(item_modifiers_of(counters.set), discount, markup);
 }
 
-void build_item_attributes(messages::DocumentAttributes& set, const std::optional<messages::Modifier>& discount,
-                           const std::optional<messages::Modifier>& markup) {
+void build_item_attributes(messages::DocumentAttributes& set, const messages::Modifier* discount,
+                           const messages::Modifier* markup) {
   ReceiptCounters counters(set);
   build_item_attributes(counters, discount, markup);
   counters.finish();

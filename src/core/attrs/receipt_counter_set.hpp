@@ -55,8 +55,8 @@ class NumberKeyedEntries {
 class ItemModifierCounters {
  public:
   // The line's discount and markup groups into `mods`, the set's item modifiers.
-  void add(messages::ModifiersAttributes& mods, const std::optional<messages::Modifier>& discount,
-           const std::optional<messages::Modifier>& markup);
+  void add(messages::ModifiersAttributes& mods, const messages::Modifier* discount,
+           const messages::Modifier* markup);
   void finish();
 
  private:
@@ -79,9 +79,9 @@ struct ReceiptCounters {
 
 // The line's section: the `sections` entry keyed by the section code in
 // decimal gains (amount, 1, quantity). Nothing when the line has no section.
-void add_attr_by_section(ReceiptCounters& counters, const std::optional<messages::Section>& section,
+void add_attr_by_section(ReceiptCounters& counters, const messages::Section* section,
                          int64_t amount, uint32_t quantity);
-void add_attr_by_section(messages::DocumentAttributes& set, const std::optional<messages::Section>& section,
+void add_attr_by_section(messages::DocumentAttributes& set, const messages::Section* section,
                          int64_t amount, uint32_t quantity);
 
 // The line's VAT rate: the `taxes` entry keyed by the rate in decimal gains
@@ -98,10 +98,10 @@ void add_attr_by_number_key(std::optional<messages::GroupedDocumentAttributeValu
 
 // The line's modifiers: `items_modifiers` is created for every line, and a
 // discount or markup that has a group gains (its amount, 1) under that group.
-void build_item_attributes(ReceiptCounters& counters, const std::optional<messages::Modifier>& discount,
-                           const std::optional<messages::Modifier>& markup);
-void build_item_attributes(messages::DocumentAttributes& set, const std::optional<messages::Modifier>& discount,
-                           const std::optional<messages::Modifier>& markup);
+void build_item_attributes(ReceiptCounters& counters, const messages::Modifier* discount,
+                           const messages::Modifier* markup);
+void build_item_attributes(messages::DocumentAttributes& set, const messages::Modifier* discount,
+                           const messages::Modifier* markup);
 
 // A marked line counts once: in `si` when it carries that mark, otherwise in
 // `ukz` when it carries that one, with (amount, 1, 1000). `marking` is created

@@ -87,8 +87,8 @@ Result<OrderResponse, CoreError> register_order(OrderRequest& req) {
   }
   QEL_TRY(lines.check_limits());
 
-  const uint64_t discount = modifier_value(order.discount);
-  const uint64_t markup = modifier_value(order.markup);
+  const uint64_t discount = modifier_value(order.discount.get());
+  const uint64_t markup = modifier_value(order.markup.get());
   QEL_TRY_ASSIGN(const ItemSum unit, calc_item_sum_unit(lines.total, discount, markup));
   order.items_sums = sums_of(lines.discounts, lines.markups, lines.total);
   order.cheque_sums = sums_of(discount, markup, unit.total);

@@ -17,7 +17,7 @@ Err<CoreError> fail(ReceiptErrorKind k) { return Err{CoreError{k}}; }
 
 }  // namespace
 
-uint64_t modifier_value(const std::optional<messages::Modifier>& m) { return m ? as_unsigned(m->modifier) : 0; }
+uint64_t modifier_value(const messages::Modifier* m) { return m ? as_unsigned(m->modifier) : 0; }
 
 Result<PricedLine, CoreError> price_line(messages::Item& item, converter::DocItemCode& code) {
   truncate_item_strings(item);
@@ -28,13 +28,13 @@ Result<PricedLine, CoreError> price_line(messages::Item& item, converter::DocIte
   if (quantity > kMaxLineQuantity) return fail(ReceiptErrorKind::ItemsQuantityOverflow);
   if (quantity == 0) return fail(ReceiptErrorKind::ItemsQuantityZero);
 
-  const uint64_t discount = modifier_value(item.discount);
-  const uint64_t markup = modifier_value(item.markup);
+  const uint64_t discount = modifier_value(item.discount.get());
+  const uint64_t markup = modifier_value(item.markup.get());
   if (discount >= kAmountLimit || markup >= kAmountLimit)
     return fail(ReceiptErrorKind::SumOverflow);
 
   QEL_TRY_ASSIGN(const ItemSum priced, calc_item_sum(price, quantity, discount, markup));
-  QEL_TRY_ASSIGN(const MarkingFlags marks, convert_item_code(item.code, code));
+  QEL_TRY_ASSIGN(const MarkingFlags marks, convert_item_code(item.code.get(), code));
   const PricedLine line{priced.sum, priced.total, discount, markup, marks.si, marks.ukz};
   if (line.marked() && quantity != kMarkedQuantity) return fail(ReceiptErrorKind::ItemQuantityMarking);
   return line;
@@ -51,8 +51,8 @@ uint8_t document_section(const messages::Item& item) {
 void count_line(ReceiptCounters& counters, const messages::Item& item, const PricedLine& line) {
   const int64_t total = static_cast<int64_t>(line.total);
   add_attr_by_marking(counters.set, line.si, line.ukz, total);
-  add_attr_by_section(counters, item.section, total, item.quantity);
-  build_item_attributes(counters, item.discount, item.markup);
+  add_attr_by_section(counters, item.section.get(), total, item.quantity);
+  build_item_attributes(counters, item.discount.get(), item.markup.get());
 }
 
 void count_line(messages::DocumentAttributes& set, const messages::Item& item, const PricedLine& line) {

@@ -35,8 +35,13 @@ struct PricedLine {
   bool marked() const { return si || ukz; }
 };
 
+// The document records reserved before the lines are priced: a receipt's
+// lines at most, so that a request of many lines that fails early claims
+// little; longer receipts grow their list as their lines pass.
+inline constexpr size_t kReservedDocLines = 1024;
+
 // The value of a line's or receipt's discount or markup read unsigned; 0 without one.
-[[nodiscard]] uint64_t modifier_value(const std::optional<messages::Modifier>& m);
+[[nodiscard]] uint64_t modifier_value(const messages::Modifier* m);
 
 // Cuts the item's texts in place, then checks and prices it, the first
 // failure winning: empty name (28); price at the limit (9); quantity above

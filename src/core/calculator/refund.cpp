@@ -1,5 +1,6 @@
 #include "core/calculator/refund.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -62,7 +63,7 @@ Result<RefundResponse, CoreError> create_refund(RefundRequest& req) {
 
   DocumentAttributes receipt;
   PricedLines lines;
-  lines.doc_items.reserve(refund.items.size());
+  lines.doc_items.reserve(std::min(refund.items.size(), kReservedDocLines));
   ReceiptCounters counters(receipt);
   for (Item& item : refund.items) QEL_TRY(add_line(item, counters, lines));
   counters.finish();

@@ -72,8 +72,10 @@ Result<AnnulledSale, CoreError> annul_sale(converter::SaleDoc sale, const Text& 
     LineTexts texts = take_texts(line.code);
     QEL_TRY_ASSIGN(const int64_t total, line_total(line));
     add_attr_by_marking(set, texts.text256.has_value(), texts.text64.has_value(), total);
-    if (line.section != 0)
-      add_attr_by_section(set, Section{line.section, std::nullopt}, total, line.quantity);
+    if (line.section != 0) {
+      const Section section{line.section, std::nullopt};
+      add_attr_by_section(set, &section, total, line.quantity);
+    }
     out.items.push_back(converter::RollbackDocItem{std::move(texts.text256),
                                                    std::move(texts.text64), std::move(line.name)});
   }

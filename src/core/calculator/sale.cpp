@@ -1,5 +1,6 @@
 #include "core/calculator/sale.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -94,14 +95,14 @@ Result<SaleResponse, CoreError> create_sale(SaleRequest& req) {
 
   DocumentAttributes receipt;
   PricedLines lines;
-  lines.doc_items.reserve(sale.items.size());
+  lines.doc_items.reserve(std::min(sale.items.size(), kReservedDocLines));
   ReceiptCounters counters(receipt);
   for (Item& item : sale.items) QEL_TRY(add_line(item, counters, lines));
   counters.finish();
   QEL_TRY(lines.sums.check_limits());
 
-  const uint64_t discount = modifier_value(sale.discount);
-  const uint64_t markup = modifier_value(sale.markup);
+  const uint64_t discount = modifier_value(sale.discount.get());
+  const uint64_t markup = modifier_value(sale.markup.get());
   QEL_TRY_ASSIGN(const ItemSum receipt_sum, calc_item_sum_unit(lines.sums.total, discount, markup));
   const uint64_t total = receipt_sum.total;
   // The document holds the receipt's discount and markup below the amount

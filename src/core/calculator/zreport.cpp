@@ -133,7 +133,12 @@ bool is_default(const CurrencyCounters& b) { return b == default_block(b.currenc
 ReportBlocks fold_counters(const CurrencyAttrsMap& attrs) {
   BlockTable table;
   ReportBlocks out;
-  for (const auto& [key, d] : attrs) {
+  static const DocumentsAttributes kNone;
+  for (const auto& [key, boxed] : attrs) {
+    // An entry without counters adds no more than its default block, which
+    // only the home currency's keeps in the document.
+    if (!boxed && key != kHomeCurrency) continue;
+    const DocumentsAttributes& d = boxed ? *boxed : kNone;
     fold_entry(table, key, d);
     if (d.sales) add_count(out.sales_count, d.sales->count);
   }

@@ -107,7 +107,7 @@ Result<ScanSet, ItemCodeError> collect_scans(const messages::ScanList& list) {
 
 }  // namespace
 
-Result<MarkingFlags, ItemCodeError> convert_item_code(const std::optional<messages::ItemCode>& code,
+Result<MarkingFlags, ItemCodeError> convert_item_code(const messages::ItemCode* code,
                                                       DocItemCode& out) {
   if (!code) return convert_text_code(0, Text{}, out);
   const auto& v = code->item_code;

@@ -77,7 +77,7 @@ struct MarkingFlags {
 // it was. No code, or a code with no variant, is the plain code of kind 0
 // with no digits. A scan list is collected first: a second scan1, scan2 or
 // scan4 fails with MultipleAssignments, scans with no variant are skipped.
-[[nodiscard]] Result<MarkingFlags, ItemCodeError> convert_item_code(const std::optional<messages::ItemCode>& code,
+[[nodiscard]] Result<MarkingFlags, ItemCodeError> convert_item_code(const messages::ItemCode* code,
                                                                    converter::DocItemCode& out);
 
 // The number of digits of a GTIN: Chars on a character other than an ASCII

@@ -21,7 +21,7 @@ void truncate_chars(Text& text, size_t n) {
 
 namespace {
 
-void truncate_modifier(std::optional<messages::Modifier>& m) {
+void truncate_modifier(Box<messages::Modifier>& m) {
   if (!m) return;
   if (m->name) truncate_chars(*m->name, kModifierNameChars);
   if (m->group) truncate_chars(*m->group, kModifierGroupChars);

@@ -24,26 +24,33 @@ DocumentAttributes receipt(int64_t total) {
 
 Modifier modifier(std::optional<std::string> group, int64_t amount) { return {std::move(group), "name", amount}; }
 
+// The builders take a line's optional parts by address, null when absent; a
+// temporary lives through the call that it is passed to.
+template <class T>
+const T* p(const T& v) {
+  return &v;
+}
+
 TEST(ReceiptCounterSet, BuildersFillOneReceipt) {
   DocumentAttributes set = receipt(2750);
 
   // Line 1: section 7, rate 20, discount of group "d", marked for si and ukz.
-  add_attr_by_section(set, Section{7, "Food"}, 1000, 1000);
+  add_attr_by_section(set, p(Section{7, "Food"}), 1000, 1000);
   add_attr_by_tax_rate(set, 20, 167);
-  build_item_attributes(set, modifier("d", 200), std::nullopt);
+  build_item_attributes(set, p(modifier("d", 200)), nullptr);
   add_attr_by_marking(set, true, true, 1000);
   // Line 2: the same section and group, rate 0, a markup without a group.
-  add_attr_by_section(set, Section{7, std::nullopt}, 1500, 2500);
+  add_attr_by_section(set, p(Section{7, std::nullopt}), 1500, 2500);
   add_attr_by_tax_rate(set, 0, std::nullopt);
-  build_item_attributes(set, modifier("d", 50), modifier(std::nullopt, 30));
+  build_item_attributes(set, p(modifier("d", 50)), p(modifier(std::nullopt, 30)));
   add_attr_by_marking(set, false, true, 1500);
   // Line 3: section 255, no rate, no modifiers, not marked.
-  add_attr_by_section(set, Section{255, std::nullopt}, 250, 1000);
+  add_attr_by_section(set, p(Section{255, std::nullopt}), 250, 1000);
   add_attr_by_tax_rate(set, std::nullopt, 99);
-  build_item_attributes(set, std::nullopt, modifier("m", 10));
+  build_item_attributes(set, nullptr, p(modifier("m", 10)));
   add_attr_by_marking(set, false, false, 250);
   // Line 4: no section.
-  add_attr_by_section(set, std::nullopt, 1, 1000);
+  add_attr_by_section(set, nullptr, 1, 1000);
   // The receipt for a third party.
   add_attr_by_number_key(set._3party, 123'456'789, 2750);
 
@@ -65,16 +72,16 @@ TEST(ReceiptCounterSet, PartsAppearOnlyWhenAsked) {
   EXPECT_EQ(set, DocumentAttributes{});
 
   // A line without modifiers still makes the item modifiers present.
-  build_item_attributes(set, std::nullopt, std::nullopt);
-  build_item_attributes(set, modifier(std::nullopt, 5), modifier(std::nullopt, 5));
+  build_item_attributes(set, nullptr, nullptr);
+  build_item_attributes(set, p(modifier(std::nullopt, 5)), p(modifier(std::nullopt, 5)));
   EXPECT_EQ(set.items_modifiers, new_modifiers_attributes());
 }
 
 TEST(ReceiptCounterSet, AddsUpIntoTheShift) {
   DocumentAttributes set = receipt(500);
-  add_attr_by_section(set, Section{3, std::nullopt}, 500, 1000);
+  add_attr_by_section(set, p(Section{3, std::nullopt}), 500, 1000);
   add_attr_by_marking(set, true, false, 500);
-  build_item_attributes(set, std::nullopt, std::nullopt);
+  build_item_attributes(set, nullptr, nullptr);
 
   DocumentAttributes shift;
   shift.count = 9;

@@ -71,7 +71,7 @@ struct ConvertedItemCode {
 
 std::variant<int, ConvertedItemCode> run(const std::optional<ItemCode>& c) {
   DocItemCode code;
-  auto marks = convert_item_code(c, code);
+  auto marks = convert_item_code(c ? &*c : nullptr, code);
   if (!marks.ok()) return 29 + static_cast<int>(marks.error());
   return ConvertedItemCode{marks->si, marks->ukz, std::move(code)};
 }
