@@ -258,6 +258,29 @@ TEST(HostOrder, Refusals) {
       {"unknown VAT rate",
        [](qelcore::OrderRequest& r) { r.mutable_doc()->mutable_items(1)->set_tax_rate(18); },
        "qel.core.receipt.items.taxrate.unknown"},
+      // Each line is within the bound, the items total too; the line
+      // discounts, or the line markups, add up to the bound.
+      {"line discounts adding up to the bound",
+       [](qelcore::OrderRequest& r) {
+         auto* items = r.mutable_doc()->mutable_items();
+         items->Mutable(0)->set_price(0x31FFFFFFFFFF - 1);
+         items->Mutable(0)->mutable_discount()->set_modifier(0x31FFFFFFFFFF - 2);
+         items->Mutable(1)->set_price(10);
+         items->Mutable(1)->set_quantity(1'000);
+         items->Mutable(1)->mutable_discount()->set_modifier(2);
+       },
+       "qel.core.receipt.sum.overflow"},
+      {"line markups adding up to the bound",
+       [](qelcore::OrderRequest& r) {
+         auto* items = r.mutable_doc()->mutable_items();
+         items->Mutable(0)->mutable_markup()->set_modifier(0x31FFFFFFFFFF - 2);
+         items->Mutable(0)->mutable_discount()->set_modifier(0x31FFFFFFFFFF - 1'000);
+         items->Mutable(1)->set_price(10);
+         items->Mutable(1)->set_quantity(1'000);
+         items->Mutable(1)->mutable_markup()->set_modifier(2);
+         items->Mutable(1)->mutable_discount()->set_modifier(12);
+       },
+       "qel.core.receipt.sum.overflow"},
       {"order discount above its sum",
        [](qelcore::OrderRequest& r) { r.mutable_doc()->mutable_discount()->set_modifier(1'501); },
        "qel.core.receipt.items.arithmetic.overflow"},

@@ -2,8 +2,12 @@
 // parsed with the classes generated from the published schema.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "converter/docs.hpp"
 #include "qelcore.h"
 #include "qelcore.pb.h"
 
@@ -153,6 +157,54 @@ TEST(HostReport, FourByteCurrencyWithoutCountersIsLeftOut) {
   qelcore::ReportResponse resp;
   ASSERT_TRUE(resp.ParseFromString(c.reply));
   EXPECT_EQ(resp.bin().size(), 142u);
+}
+
+// The "BYN" block leads the report even when another code sorts before it
+// and even when all its counts are zero; the other blocks follow.
+TEST(HostReport, HomeCurrencyBlockComesFirst) {
+  struct Case {
+    const char* name;
+    void (*change)(qelcore::ReportRequest&);
+    uint16_t byn_deposits;
+  };
+  const Case cases[] = {
+      {"BYN without counters",
+       [](qelcore::ReportRequest& r) { (*r.mutable_attrs())["BYN"]; }, 0},
+      {"BYN with deposits",
+       [](qelcore::ReportRequest& r) {
+         (*r.mutable_attrs())["BYN"].mutable_deposits()->mutable_cash()->set_count(2);
+       },
+       2},
+      {"BYN only through sales paid in it",
+       [](qelcore::ReportRequest& r) {
+         auto& paid = (*(*r.mutable_attrs())["AMD"].mutable_sales()->mutable_payments())["BYN"];
+         paid.mutable_cash()->set_sum(500);
+       },
+       0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto req = example_request();
+    (*req.mutable_attrs())["AMD"].mutable_deposits()->mutable_cash()->set_count(3);
+    k.change(req);
+    const Call c = call_report(req);
+    ASSERT_EQ(c.status, QELCORE_OK);
+    qelcore::ReportResponse resp;
+    ASSERT_TRUE(resp.ParseFromString(c.reply));
+    const std::span<const uint8_t> bin(reinterpret_cast<const uint8_t*>(resp.bin().data()),
+                                       resp.bin().size());
+    auto doc = qel::converter::from_bytes(bin);
+    ASSERT_TRUE(doc.ok());
+    const auto* report = std::get_if<qel::converter::ReportDoc>(&*doc);
+    ASSERT_NE(report, nullptr);
+    const std::vector<std::string> expected{"BYN", "AMD"};
+    std::vector<std::string> codes;
+    for (const auto& block : report->currencies) codes.push_back(block.currency);
+    EXPECT_EQ(codes, expected);
+    if (codes != expected) continue;
+    EXPECT_EQ(report->currencies[0].deposits.count, k.byn_deposits);
+    EXPECT_EQ(report->currencies[1].deposits.count, 3u);
+  }
 }
 
 }  // namespace

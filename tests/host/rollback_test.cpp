@@ -5,6 +5,8 @@
 // elsewhere; the rollback itself runs in the shared library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -333,7 +335,8 @@ TEST(HostRollback, RefusedTargets) {
   conv::SaleDoc other_above_cashless = small_sale();
   other_above_cashless.totals = amounts(1'000, 0, 1'000, 1);
   // The amount field can hold up to 156 hundredths more than the limit: a
-  // total of whole units 2^39 - 1 and 255 hundredths, patched into the bytes.
+  // total of whole units 2^39 - 1 and 255 hundredths, patched into the bytes,
+  // which the rollback's own document cannot hold.
   conv::SaleDoc big = small_sale();
   big.totals = amounts(kLimit, kLimit, 0, 0);
   Bytes above_limit = write(big);
@@ -360,7 +363,7 @@ TEST(HostRollback, RefusedTargets) {
       {"line total below zero", with_sale(negative_total), kInvalid, ""},
       {"line total at the limit", with_sale(total_at_limit), kInvalid, ""},
       {"other means above card + other", with_sale(other_above_cashless), kInvalid, ""},
-      {"total above the limit", make_request(sign(above_limit)), kInvalid, ""},
+      {"total above the limit", make_request(sign(above_limit)), "qel.core.receipt.encoding", ""},
       {"no header", no_header, "qel.core.receipt.header.missing", ""},
       {"more than 24 hours after the opening", late, "qel.core.receipt.shift.24h", ""},
       {"shift closed", closed, "qel.core.receipt.shift.closed", ""},
@@ -371,6 +374,75 @@ TEST(HostRollback, RefusedTargets) {
     const Call call = rollback(c.req);
     EXPECT_EQ(error_key(call), c.key) << c.name;
     EXPECT_EQ(call.stderr_text, c.diagnostics) << c.name;
+  }
+}
+
+// A signed sale whose trailer holds `totals`. The reader takes amounts up to
+// 156 minor units above the limit, which the writer refuses: such an amount
+// is written as the limit (hundredths 99) and its hundredths byte raised. The
+// trailer's four amounts of six bytes each come just before the 30 zero
+// bytes that end the document.
+Signed sale_with_totals(conv::SaleDoc sale, const std::array<uint64_t, 4>& totals) {
+  auto capped = [](uint64_t v) { return std::min(v, kLimit); };
+  sale.totals = amounts(capped(totals[0]), capped(totals[1]), capped(totals[2]), capped(totals[3]));
+  Bytes bytes = write(sale);
+  for (size_t k = 0; k < 4; ++k)
+    if (totals[k] > kLimit)
+      bytes[bytes.size() - 30 - 24 + 6 * k + 5] = static_cast<uint8_t>(totals[k] - kLimit + 99);
+  auto read = conv::from_bytes(bytes);
+  const auto* back = read.ok() ? std::get_if<conv::SaleDoc>(&*read) : nullptr;
+  EXPECT_TRUE(back && back->totals == amounts(totals[0], totals[1], totals[2], totals[3]));
+  return sign(std::move(bytes));
+}
+
+// Trailer amounts above the limit are refused where they are counted (the
+// payments counter) or written (the rollback's total); a line without a
+// total is refused before the trailer is looked at.
+TEST(HostRollback, TrailerAmountsAgainstTheLimit) {
+  struct Case {
+    const char* name;
+    conv::SaleDoc sale;
+    std::array<uint64_t, 4> totals;  // R, card + other, cash, other
+    std::string key;                 // "": accepted
+    int64_t card = 0, other = 0;     // counted when accepted; cash is the third amount
+  };
+  conv::SaleDoc no_total = small_sale();
+  no_total.items[0].sum = conv::DocAmount{kLimit - 1};
+  no_total.items[0].markup = conv::DocAmount{1};
+  const std::string kOverflow = "qel.core.receipt.payments.arithmetic.overflow";
+  const Case cases[] = {
+      {"cash above", small_sale(), {100, 0, kLimit + 1, 0}, kOverflow},
+      {"card above", small_sale(), {100, kLimit + 1, 0, 0}, kOverflow},
+      {"other at the largest readable amount", small_sale(), {100, kLimit + 156, 0, kLimit + 156}, kOverflow},
+      {"card + other above, card within", small_sale(), {100, kLimit + 1, 0, 2}, "", kLimit - 1, 2},
+      {"total above", small_sale(), {kLimit + 1, 0, 0, 0}, "qel.core.receipt.encoding"},
+      {"line without a total before cash above", no_total, {100, 0, kLimit + 1, 0},
+       "qel.core.receipt.rollback.invalid-target"},
+      {"total and cash at the limit", small_sale(), {kLimit, 0, kLimit, 0}, ""},
+      {"card at the limit", small_sale(), {100, kLimit, 0, 0}, "", kLimit, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The register holds L and no rollback is counted yet, so that every
+    // amount up to the limit can be counted and taken out.
+    auto req = make_request(sale_with_totals(c.sale, c.totals));
+    (*req.mutable_context()->mutable_shift_ctx()->mutable_attrs())["BYN"].set_cash_in(kLimit);
+    req.mutable_attrs()->Clear();
+    const Call call = rollback(req);
+    EXPECT_EQ(error_key(call), c.key);
+    EXPECT_TRUE(call.stderr_text.empty());
+    if (!c.key.empty()) continue;
+    const auto resp = parse_ok(call);
+    const auto cash = static_cast<int64_t>(c.totals[2]);
+    EXPECT_EQ(resp.shift_attrs().at("BYN").cash_in(), static_cast<int64_t>(kLimit) - cash);
+    EXPECT_EQ(resp.shift_attrs().at("BYN").income(), 4'000);
+    const auto& pay = resp.attrs().payments().at("BYN");
+    expect_counter(pay.cash(), cash, 1, 0, "cash");
+    expect_counter(pay.card().values(), c.card, 1, 0, "card");
+    expect_counter(pay.other().values(), c.other, 1, 0, "other");
+    EXPECT_EQ(resp.attrs().sum(), static_cast<int64_t>(c.totals[0]));
+    EXPECT_EQ(resp.total(), static_cast<int64_t>(c.totals[0]));
+    EXPECT_EQ(read_document<conv::RollbackDoc>(resp.bin()).sum, conv::DocAmount{c.totals[0]});
   }
 }
 

@@ -340,11 +340,30 @@ TEST(HostSale, EdgeCases) {
        "qel.core.receipt.items.arithmetic.overflow"},
       {"negative receipt markup", [](Req& r) { r.mutable_doc()->mutable_markup()->set_modifier(-1); },
        "qel.core.receipt.items.arithmetic.overflow"},
-      // Left open by the format: a receipt discount or markup the document
-      // cannot hold is refused even when the total is in range.
+      // The document holds a receipt discount and markup of up to L; a larger
+      // one is refused even when the total is in range.
       {"receipt discount and markup at the limit",
-       [](Req& r) { r.mutable_doc()->mutable_discount()->set_modifier(L);
+       [&](Req& r) { item(r)->set_price(1'000); pay(r, 1'000);
+                     r.mutable_doc()->mutable_payments(0)->set_type_id(1);
+                     r.mutable_doc()->mutable_discount()->set_modifier(L);
+                     r.mutable_doc()->mutable_markup()->set_modifier(L); },
+       nullptr, [](const Resp& r) {
+         EXPECT_EQ(r.total(), 1'000);
+         EXPECT_EQ(r.doc().calculations().cheque().discounts(), L);
+         EXPECT_EQ(r.doc().calculations().cheque().markups(), L);
+         const SaleDoc d = read_document<SaleDoc>(r.bin());
+         EXPECT_EQ(d.discount, DocAmount{L});
+         EXPECT_EQ(d.markup, DocAmount{L});
+         EXPECT_EQ(d.totals, (converter::FourAmounts{DocAmount{1'000}, DocAmount{1'000}, DocAmount{0},
+                                                     DocAmount{0}}));
+       }},
+      {"receipt discount above the limit",
+       [](Req& r) { r.mutable_doc()->mutable_discount()->set_modifier(L + 1);
                     r.mutable_doc()->mutable_markup()->set_modifier(L); },
+       "qel.core.receipt.sum.overflow"},
+      {"receipt markup above the limit",
+       [](Req& r) { r.mutable_doc()->mutable_discount()->set_modifier(L);
+                    r.mutable_doc()->mutable_markup()->set_modifier(L + 1); },
        "qel.core.receipt.sum.overflow"},
       {"four-byte currency",
        [&](Req& r) { r.mutable_context()->add_currencies("BYNX"); r.mutable_doc()->mutable_header()->set_currency("BYNX");

@@ -80,10 +80,16 @@ Result<AnnulledSale, CoreError> annul_sale(converter::SaleDoc sale, const Text& 
                                                    std::move(texts.text64), std::move(line.name)});
   }
 
+  // The reader delivers trailer amounts up to 156 minor units above the
+  // amount limit (a hundredths byte of up to 255); they are not refused here
+  // but where they are counted or written: a cash, card or other sum above
+  // the limit by the payments counter below, a total above it by the writer
+  // of the rollback document.
   const converter::FourAmounts& t = sale.totals;
-  if (t.amount1.minor > kAmountLimit || t.amount2.minor > kAmountLimit ||
-      t.amount3.minor > kAmountLimit || t.amount2.minor < t.amount4.minor)
-    return fail(ReceiptErrorKind::RollbackInvalidTarget);
+  // The card sum is card + other less other. A sale with more other means
+  // than card + other would count a negative card sum; no sale writes one,
+  // so such a target is refused rather than counted.
+  if (t.amount2.minor < t.amount4.minor) return fail(ReceiptErrorKind::RollbackInvalidTarget);
   out.total = static_cast<int64_t>(t.amount1.minor);
   out.cash = static_cast<int64_t>(t.amount3.minor);
   out.number = sale.header.doc_number;

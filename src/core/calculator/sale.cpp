@@ -105,9 +105,10 @@ Result<SaleResponse, CoreError> create_sale(SaleRequest& req) {
   const uint64_t markup = modifier_value(sale.markup.get());
   QEL_TRY_ASSIGN(const ItemSum receipt_sum, calc_item_sum_unit(lines.sums.total, discount, markup));
   const uint64_t total = receipt_sum.total;
-  // The document holds the receipt's discount and markup below the amount
-  // limit, like every other amount of the receipt.
-  if (discount >= kAmountLimit || markup >= kAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
+  // The document's discount and markup fields hold amounts up to the amount
+  // limit: a larger receipt discount or markup cannot be written, even when
+  // the total is in range.
+  if (discount > kAmountLimit || markup > kAmountLimit) return fail(ReceiptErrorKind::SumOverflow);
 
   retain_nonzero_payments(sale.payments);
   QEL_TRY_ASSIGN(ReceiptPayments payments,
