@@ -38,8 +38,9 @@ struct AnnulledSale {
 
 // Rebuilds the lines and counts the sale under `currency`. A line without a
 // total (sum at or above the amount limit, or sum + markup - discount below 0
-// or at or above it), payment totals above the limit or with other means
-// above card + other are not what a sale writes: RollbackInvalidTarget.
+// or at or above it) and other means above card + other are not what a sale
+// writes: RollbackInvalidTarget. A cash or card sum above the limit fails in
+// the payments counter: PaymentsArithmeticOverflow.
 [[nodiscard]] Result<AnnulledSale, messages::CoreError> annul_sale(converter::SaleDoc sale,
                                                                    const Text& currency);
 
