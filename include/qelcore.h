@@ -13,13 +13,17 @@
  *                       past the end of the address space, is answered with
  *                       QELCORE_UNDECODABLE without reading the request.
  *   Out: *out, *out_len the response buffer, written for statuses 0 and 1 only.
+ *                       Neither out nor out_len may be NULL: a call with
+ *                       either NULL is answered with QELCORE_UNDECODABLE
+ *                       without reading the request, and nothing is written.
  *
  * Status bytes:
  *   QELCORE_OK (0)          *out holds the operation's response message.
  *   QELCORE_ERROR (1)       *out holds an ErrorReply { key = 1, message = 2 }.
- *   QELCORE_UNDECODABLE     the request does not decode; a line starting
- *     (0xFF)                "Error decoding input: " went to standard error and
- *                           neither out-parameter was written.
+ *   QELCORE_UNDECODABLE     the request does not decode, or the call names
+ *     (0xFF)                no request bytes or a NULL out-parameter; a line
+ *                           starting "Error decoding input: " went to standard
+ *                           error and neither out-parameter was written.
  *
  * Ownership. The library allocates every response buffer with exactly the
  * encoded length; the caller owns it and releases it, once, by passing the

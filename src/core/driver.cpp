@@ -38,17 +38,19 @@ void report_decode_error(const messages::DecodeError& error) {
   write_diagnostic_line("Error decoding input: " + error.to_string());
 }
 
-bool request_readable(const uint8_t* req, size_t req_len) {
-  if (req_len == 0) return true;
-  if (req == nullptr) {
-    write_diagnostic_line("Error decoding input: null request of non-zero length");
-    return false;
-  }
-  if (reinterpret_cast<uintptr_t>(req) > UINTPTR_MAX - req_len) {
-    write_diagnostic_line("Error decoding input: request length passes the end of the address space");
-    return false;
-  }
-  return true;
+bool call_answerable(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len) {
+  const char* fault = nullptr;
+  if (req_len != 0 && req == nullptr)
+    fault = "null request of non-zero length";
+  else if (req_len != 0 && reinterpret_cast<uintptr_t>(req) > UINTPTR_MAX - req_len)
+    fault = "request length passes the end of the address space";
+  else if (out == nullptr)
+    fault = "null out-parameter for the response address";
+  else if (out_len == nullptr)
+    fault = "null out-parameter for the response length";
+  if (fault == nullptr) return true;
+  write_diagnostic_line(std::string("Error decoding input: ") + fault);
+  return false;
 }
 
 }  // namespace qel::core

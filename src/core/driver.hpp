@@ -26,10 +26,12 @@ uint8_t reply_error(messages::CoreError error, uint8_t** out, size_t* out_len);
 
 void report_decode_error(const messages::DecodeError& error);
 
-// A null address with a non-zero length, or a length that runs past the end of
-// the address space, names no bytes to read: the request is refused unread,
-// with its own "Error decoding input: " line.
-bool request_readable(const uint8_t* req, size_t req_len);
+// A call the driver can answer: the request names bytes it can read (a null
+// address with a non-zero length, or a length that runs past the end of the
+// address space, names none) and both out-parameters can be written. Any other
+// call is refused unread and untouched, with its own "Error decoding input: "
+// line.
+bool call_answerable(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len);
 
 // Presence of the required parts its Schema declares, in their order; the
 // first one missing writes its diagnostic line, if it has one.
@@ -48,7 +50,7 @@ bool parts_present(const R& r) {
 template <messages::Request Request, class Op>
 uint8_t run_operation(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len,
                       Op&& op) noexcept {
-  if (!request_readable(req, req_len)) return QELCORE_UNDECODABLE;
+  if (!call_answerable(req, req_len, out, out_len)) return QELCORE_UNDECODABLE;
   Arena arena;  // the request's boxed values: released after everything else
   Request request{};
   static const uint8_t kEmpty = 0;

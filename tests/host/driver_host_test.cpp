@@ -74,4 +74,53 @@ TEST(HostDriver, UnknownFieldsOfTheHostAreSkipped) {
   EXPECT_EQ(resp.doc().sum(), 100);
 }
 
+// A null out-parameter is refused before the request is read, for a request
+// that would otherwise be answered with a buffer: the empty request (an error
+// reply from every operation) and a valid deposit (a response).
+TEST(HostDriver, NullOutParameterIsRefusedUnwritten) {
+  using Operation = uint8_t (*)(const uint8_t*, size_t, uint8_t**, size_t*);
+  const std::string deposit_bytes = valid_request().SerializeAsString();
+  struct Case {
+    const char* name;
+    Operation run;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"deposit", qelcore_create_deposit, ""},
+      {"deposit (valid)", qelcore_create_deposit, deposit_bytes},
+      {"withdraw", qelcore_create_withdraw, ""},
+      {"ch_withdraw", qelcore_create_ch_withdraw, ""},
+      {"sale", qelcore_create_sale, ""},
+      {"refund", qelcore_create_refund, ""},
+      {"rollback", qelcore_create_rollback, ""},
+      {"report", qelcore_create_report, ""},
+      {"order", qelcore_register_order, ""},
+  };
+  const auto expect_refused = [](const std::string& err) {
+    EXPECT_EQ(err.rfind("Error decoding input: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* req = reinterpret_cast<const uint8_t*>(c.request.data());
+    uint8_t sentinel = 0;
+    uint8_t* out = &sentinel;
+    size_t len = 12345;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.run(req, c.request.size(), nullptr, &len), QELCORE_UNDECODABLE);
+    expect_refused(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(len, 12345u);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.run(req, c.request.size(), &out, nullptr), QELCORE_UNDECODABLE);
+    expect_refused(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(out, &sentinel);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.run(req, c.request.size(), nullptr, nullptr), QELCORE_UNDECODABLE);
+    expect_refused(testing::internal::GetCapturedStderr());
+  }
+}
+
 }  // namespace

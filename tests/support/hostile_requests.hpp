@@ -1,0 +1,135 @@
+// Requests whose decoded form is far larger than their bytes: a valid request
+// of the fuzz corpus (QEL_CORPUS_DIR) with many empty or repeated entries
+// appended. Each entry costs the host two to eleven bytes; a decoder that
+// spends memory on it in proportion to the message it stands for, rather
+// than to its bytes, is what they catch. Beside them a large valid refund,
+// whose answer must stay within the same bound.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "qelcore.h"
+#include "qelcore.pb.h"
+#include "receipt_request.hpp"
+
+#ifndef QEL_CORPUS_DIR
+#error "QEL_CORPUS_DIR must name the fuzz seed corpus"
+#endif
+
+namespace qel::hostile {
+
+using Operation = uint8_t (*)(const uint8_t*, size_t, uint8_t**, size_t*);
+
+enum class Kind { report, sale, refund, order };
+
+struct Request {
+  std::string name;
+  Kind kind;
+  Operation run;
+  std::string bytes;
+};
+
+// Shown by the test framework in place of the request's bytes.
+inline void PrintTo(const Request& r, std::ostream* os) { *os << r.name; }
+
+inline Operation operation_of(Kind kind) {
+  switch (kind) {
+    case Kind::report: return qelcore_create_report;
+    case Kind::sale: return qelcore_create_sale;
+    case Kind::refund: return qelcore_create_refund;
+    case Kind::order: return qelcore_register_order;
+  }
+  std::abort();
+}
+
+// A seed file of the corpus, e.g. seed("report", "two_currencies").
+inline std::string seed(const char* op, const char* name) {
+  const std::string path = std::string(QEL_CORPUS_DIR) + "/" + op + "/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read seed %s\n", path.c_str());
+    std::abort();
+  }
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void append_varint(std::string& s, uint64_t v) {
+  for (; v >= 0x80; v >>= 7) s.push_back(static_cast<char>(v | 0x80));
+  s.push_back(static_cast<char>(v));
+}
+
+// `count` copies of `entry` after `base`.
+inline std::string repeated(std::string base, const std::string& entry, size_t count) {
+  base.reserve(base.size() + entry.size() * count);
+  for (size_t i = 0; i < count; ++i) base += entry;
+  return base;
+}
+
+// The report's attrs (field 5, a map keyed by currency): 200,000 empty
+// entries (2 bytes each).
+inline std::string report_empty_entries() {
+  return repeated(seed("report", "two_currencies"), std::string("\x2A\x00", 2), 200'000);
+}
+
+// 100,000 entries that all carry the key "KEY" and no value (7 bytes each).
+inline std::string report_repeated_key() {
+  return repeated(seed("report", "two_currencies"), std::string("\x2A\x05\x0A\x03KEY", 7), 100'000);
+}
+
+// 100,000 entries of distinct 7-character keys and no value (11 bytes each).
+inline std::string report_distinct_keys() {
+  std::string r = seed("report", "two_currencies");
+  char key[8];
+  for (int i = 0; i < 100'000; ++i) {
+    std::snprintf(key, sizeof key, "K%06d", i);
+    r += std::string("\x2A\x09\x0A\x07", 4);
+    r.append(key, 7);
+  }
+  return r;
+}
+
+// One more doc field (field 2, merged into the document) holding 500,000
+// empty items (field 2 of the document, 2 bytes each).
+inline std::string empty_items(const char* op, const char* seed_name) {
+  std::string r = seed(op, seed_name);
+  constexpr size_t kItems = 500'000;
+  r.push_back('\x12');
+  append_varint(r, 2 * kItems);
+  return repeated(std::move(r), std::string("\x12\x00", 2), kItems);
+}
+
+inline std::vector<Request> requests() {
+  std::vector<Request> r;
+  const auto add = [&r](const char* name, Kind kind, std::string bytes) {
+    r.push_back({name, kind, operation_of(kind), std::move(bytes)});
+  };
+  add("ReportEmptyEntries", Kind::report, report_empty_entries());
+  add("ReportRepeatedKey", Kind::report, report_repeated_key());
+  add("ReportDistinctKeys", Kind::report, report_distinct_keys());
+  add("SaleEmptyItems", Kind::sale, empty_items("sale", "one_item"));
+  add("RefundEmptyItems", Kind::refund, empty_items("refund", "one_item"));
+  add("OrderEmptyItems", Kind::order, empty_items("order", "new_order"));
+  return r;
+}
+
+// The benchmarks' receipt (receipt_request.hpp) of `lines` lines paid back
+// exactly, from a register with cash enough, after 4 refunds of the shift: a
+// refund that succeeds.
+inline std::string valid_refund(int lines) {
+  qelcore::RefundRequest r;
+  bench::fill_receipt_request(r, lines, 900'000'000, 0, [](qelcore::Item&, int) {});
+  auto* attrs = r.mutable_attrs();
+  attrs->set_count(4);
+  attrs->set_sum(73'000);
+  for (int s = 1; s <= 12; ++s) (*attrs->mutable_sections())[std::to_string(s)].set_count(4);
+  return r.SerializeAsString();
+}
+
+}  // namespace qel::hostile
