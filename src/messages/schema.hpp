@@ -14,7 +14,8 @@
 // a byte string, any struct with a Schema a nested message. std::optional<T>
 // gives presence (messages always have it), Box<T> presence with the value
 // held out of line (large parts that are often absent), a List<T, N> a
-// repeated field and a Map<K, V, N> a map (whose value may be a Box too). A oneof is a std::variant<std::monostate, ...>
+// repeated field and a Map<K, V, N> a map (whose value may be a Box too).
+// A oneof is a std::variant<std::monostate, ...>
 // member, one `oneof<N, I>` field per alternative.
 #pragma once
 
@@ -173,8 +174,8 @@ struct IsBox : std::false_type {};
 template <class T>
 struct IsBox<Box<T>> : std::true_type {};
 
-// A value held in a Box: an absent one reads as the default. Decoding
-// places it in the request's arena.
+// A map's value held in a Box (the entry codec measures and writes it): an
+// absent one reads as the default. Decoding places it in the request's arena.
 template <class T>
 struct ValueCodec<Box<T>> {
   static constexpr WireType wire = ValueCodec<T>::wire;
@@ -346,7 +347,7 @@ struct MapFieldCodec {
   // A map that has filled its room is sorted first, which makes the entries
   // of a repeated key one: it holds no more entries than twice its distinct
   // keys, however often a key comes. When sorting freed less than half the
-  // room, the room doubles, so the sorts cost O(log n) a entry.
+  // room, the room doubles, so the sorts cost O(log n) per entry.
   static constexpr size_t kCompactFrom = 16;
 
   static DecodeStatus decode(M& m, WireType, Reader& r, int budget) {
@@ -419,9 +420,10 @@ struct Field {
     if constexpr (ReservedByCount<T>::value) {
       // A full list of messages makes room for every occurrence left in this
       // message (at least doubling), so that a long one is neither moved
-      // element by element nor left with room it never fills. Each message
-      // that holds the field is counted through at most once, and what is
-      // reserved is bounded by the bytes counted, two at least a element.
+      // element by element nor left with room it never fills. The room
+      // filled by one count lasts up to where that count stopped, so the
+      // counts read each byte about once, and the room is bounded by the
+      // bytes counted: an element takes two at least.
       T& v = m.*member;
       if (v.size() == v.capacity() && wt == WireType::LengthDelimited)
         v.reserve(std::max(v.size() + count_occurrences(r.p, end, key), 2 * v.size()));
