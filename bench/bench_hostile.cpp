@@ -14,23 +14,14 @@
 #include <string>
 
 #ifdef QEL_HAVE_PROTOBUF
-#include "alloc_count.hpp"
-#include "qelcore.h"
+#include "operation_pair.hpp"
 #include "qelcore.pb.h"
 #include "support/hostile_requests.hpp"
 
 namespace {
 
+using qel::bench::call_operation;
 using qel::hostile::Kind;
-
-// The status is 1 or 0xFF for these requests; the answer is released.
-void call_operation(qel::hostile::Operation run, const std::string& req) {
-  uint8_t* out = nullptr;
-  size_t len = 0;
-  const uint8_t status = run(reinterpret_cast<const uint8_t*>(req.data()), req.size(), &out, &len);
-  benchmark::DoNotOptimize(status);
-  if (status != QELCORE_UNDECODABLE) qelcore_free_buffer(out, len);
-}
 
 template <class Request>
 void parse(const std::string& req) {

@@ -33,12 +33,14 @@ class Arena {
   };
   static constexpr size_t kFirstBlock = 4096;
 
+  // The first address at or after the free space's start aligned to `align`.
+  uintptr_t aligned(size_t align) const {
+    return (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t{align} - 1);
+  }
+
   void* allocate(size_t n, size_t align) {
-    uintptr_t at = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t{align} - 1);
-    if (cur_ == nullptr || at + n > reinterpret_cast<uintptr_t>(end_)) {
-      grow(n + align);
-      at = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t{align} - 1);
-    }
+    if (cur_ == nullptr || aligned(align) + n > reinterpret_cast<uintptr_t>(end_)) grow(n + align);
+    const uintptr_t at = aligned(align);
     cur_ = reinterpret_cast<char*>(at + n);
     return reinterpret_cast<void*>(at);
   }

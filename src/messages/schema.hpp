@@ -174,14 +174,22 @@ struct IsBox : std::false_type {};
 template <class T>
 struct IsBox<Box<T>> : std::true_type {};
 
+// The value of an optional member, inline or boxed, made present first: a
+// boxed one is placed in the request's arena.
+template <class O>
+typename O::value_type& make_present(O& v, const Reader& r) {
+  if (v) return *v;
+  if constexpr (IsBox<O>::value) return v.emplace_in(r.arena);
+  else return v.emplace();
+}
+
 // A map's value held in a Box (the entry codec measures and writes it): an
-// absent one reads as the default. Decoding places it in the request's arena.
+// absent one reads as the default.
 template <class T>
 struct ValueCodec<Box<T>> {
   static constexpr WireType wire = ValueCodec<T>::wire;
   static DecodeStatus decode(Box<T>& v, Reader& r, int budget) {
-    if (!v) v.emplace_in(r.arena);
-    return ValueCodec<T>::decode(*v, r, budget);
+    return ValueCodec<T>::decode(make_present(v, r), r, budget);
   }
 };
 
@@ -199,14 +207,11 @@ struct MapEntryCodec {
   static size_t len(const K& k, const V& v, LengthTape& t) {
     const size_t slot = t.reserve();
     size_t n = ValueCodec<K>::is_default(k) ? 0 : 1 + ValueCodec<K>::len(k);
-    if constexpr (IsBox<V>::value) {
+    if constexpr (Message<V> || IsBox<V>::value) {
       const size_t value_slot = t.reserve();
-      const size_t body = v ? encoded_len(*v, t) : 0;
-      t.set(value_slot, body);
-      if (body != 0) n += 1 + varint_len(body) + body;
-    } else if constexpr (Message<V>) {
-      const size_t value_slot = t.reserve();
-      const size_t body = encoded_len(v, t);
+      size_t body = 0;
+      if constexpr (IsBox<V>::value) body = v ? encoded_len(*v, t) : 0;
+      else body = encoded_len(v, t);
       t.set(value_slot, body);
       if (body != 0) n += 1 + varint_len(body) + body;
     } else if (!ValueCodec<V>::is_default(v)) {
@@ -272,11 +277,7 @@ struct PresenceFieldCodec {
   static constexpr WireType wire = ValueCodec<T>::wire;
   static DecodeStatus decode(O& v, WireType wt, Reader& r, int budget) {
     if (wt != wire) return wrong_wire_type(wt, wire);
-    if (!v) {
-      if constexpr (IsBox<O>::value) v.emplace_in(r.arena);
-      else v.emplace();
-    }
-    return ValueCodec<T>::decode(*v, r, budget);
+    return ValueCodec<T>::decode(make_present(v, r), r, budget);
   }
   template <uint32_t Key>
   static size_t len(const O& v, LengthTape& t) {
