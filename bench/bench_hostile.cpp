@@ -34,6 +34,7 @@ void call_reference(Kind kind, const std::string& req) {
     case Kind::report: return parse<qelcore::ReportRequest>(req);
     case Kind::sale: return parse<qelcore::SaleRequest>(req);
     case Kind::refund: return parse<qelcore::RefundRequest>(req);
+    case Kind::rollback: return parse<qelcore::RollbackRequest>(req);
     case Kind::order: return parse<qelcore::OrderRequest>(req);
   }
 }
@@ -47,7 +48,9 @@ void measure(benchmark::State& state, const std::string& req, Call&& call) {
 }
 
 const bool registered = [] {
-  for (auto& r : qel::hostile::requests()) {
+  auto all = qel::hostile::requests();
+  for (auto& r : qel::hostile::empty_part_requests()) all.push_back(std::move(r));
+  for (auto& r : all) {
     const auto req = std::make_shared<const qel::hostile::Request>(std::move(r));
     benchmark::RegisterBenchmark(("Hostile/" + req->name + "/qelcore").c_str(),
                                  [req](benchmark::State& s) {

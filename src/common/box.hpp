@@ -64,13 +64,23 @@ class Box {
     bits_ = heap(new T(std::forward<Args>(args)...));
     return *get();
   }
-  // A fresh default value in `arena`, or on the heap without one.
-  T& emplace_in(Arena* arena) {
-    if (arena == nullptr) return emplace();
+  // A fresh default value in `arena`, or on the heap without one; null when
+  // the arena's budget is spent.
+  T* emplace_in(Arena* arena) {
+    if (arena == nullptr) return &emplace();
     reset();
     T* p = arena->make<T>();
-    bits_ = reinterpret_cast<uintptr_t>(p) | 1;
-    return *p;
+    if (p != nullptr) bits_ = reinterpret_cast<uintptr_t>(p) | 1;
+    return p;
+  }
+
+  // Ends the value and, when it lives in `arena`, hands its room back there.
+  void reset_into(Arena& arena) noexcept {
+    if ((bits_ & 1) == 0) return reset();
+    T* p = get();
+    p->~T();
+    arena.give_back(p, sizeof(T));
+    bits_ = 0;
   }
 
   void reset() noexcept {

@@ -67,6 +67,13 @@ class FlatMap {
   bool empty() const noexcept { return entries_.empty(); }
   void clear() noexcept { entries_.clear(); }
   void reserve(size_type n) { entries_.reserve(n); }
+  // The entries' room, as SmallVector's: the decoder places it.
+  size_type next_capacity() const { return entries_.next_capacity(); }
+  void adopt_room(value_type* room, size_type cap, bool borrowed) noexcept {
+    entries_.adopt_room(room, cap, borrowed);
+  }
+  bool room_borrowed() const noexcept { return entries_.room_borrowed(); }
+  value_type* release_borrowed_room() noexcept { return entries_.release_borrowed_room(); }
 
   // ---- lookup: `key` is a K or anything compared like one
 

@@ -88,13 +88,39 @@ class SmallVector {
   // ---- size and capacity
 
   size_type size() const noexcept { return size_; }
-  size_type capacity() const noexcept { return capacity_; }
+  size_type capacity() const noexcept { return capacity_ & ~kBorrowed; }
   bool empty() const noexcept { return size_ == 0; }
   // True while the elements live in the inline storage.
   bool is_inline() const noexcept { return data_ == inline_data(); }
+  // True while the elements live in a borrowed room (adopt_room).
+  bool room_borrowed() const noexcept { return (capacity_ & kBorrowed) != 0; }
 
   void reserve(size_type n) {
-    if (n > capacity_) relocate(n);
+    if (n > capacity()) relocate(n);
+  }
+
+  // The capacity the next growth of a full vector takes: double, at least two.
+  size_type next_capacity() const { return grown_capacity(size_ + 1); }
+
+  // Moves the elements into `room`, `cap` elements long and at least size()
+  // of them, which the vector then uses. A room taken from the heap with
+  // std::allocator<T> becomes the vector's own; a borrowed one is never
+  // freed by it, and its lender must outlive it (a request's arena).
+  void adopt_room(T* room, size_type cap, bool borrowed) noexcept {
+    assert(cap >= size_ && cap < kBorrowed);
+    move_into(room);
+    adopt(room, borrowed ? cap | kBorrowed : cap);
+  }
+  // The borrowed room's address with the vector emptied and back to its
+  // inline storage, for the lender to take back; null for any other room
+  // (which the vector keeps, emptied).
+  T* release_borrowed_room() noexcept {
+    clear();
+    if ((capacity_ & kBorrowed) == 0) return nullptr;
+    T* room = data_;
+    data_ = inline_data();
+    capacity_ = N;
+    return room;
   }
 
   void resize(size_type n) {
@@ -146,7 +172,7 @@ class SmallVector {
   // built before any element moves.
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ < capacity_) {
+    if (size_ < capacity()) {
       ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(args)...);
     } else {
       const size_type cap = grown_capacity(size_ + 1);
@@ -174,7 +200,7 @@ class SmallVector {
       return data_ + at;
     }
     T value(std::forward<Args>(args)...);  // before anything moves, as in emplace_back
-    if (size_ == capacity_) relocate(grown_capacity(size_ + 1));
+    if (size_ == capacity()) relocate(grown_capacity(size_ + 1));
     ::new (static_cast<void*>(data_ + size_)) T(std::move(data_[size_ - 1]));
     std::move_backward(data_ + at, data_ + size_ - 1, data_ + size_);
     ++size_;
@@ -206,6 +232,9 @@ class SmallVector {
   template <class, std::size_t>
   friend class SmallVector;
 
+  // The top bit of capacity_ marks a borrowed room.
+  static constexpr size_type kBorrowed = size_type{1} << (8 * sizeof(size_type) - 1);
+
   struct NoStorage {};
   struct alignas(T) InlineStorage {
     unsigned char bytes[sizeof(T) * (N == 0 ? 1 : N)];
@@ -222,7 +251,7 @@ class SmallVector {
 
   // Doubling growth, at least `needed`.
   size_type grown_capacity(size_type needed) const {
-    return std::max(needed, capacity_ < 2 ? size_type{2} : capacity_ * 2);
+    return std::max(needed, capacity() < 2 ? size_type{2} : capacity() * 2);
   }
 
   static T* allocate(size_type n) { return std::allocator<T>().allocate(n); }
@@ -249,7 +278,7 @@ class SmallVector {
 
   // Frees a heap buffer (the elements are already gone) and goes back inline.
   void release() noexcept {
-    if (!is_inline()) std::allocator<T>().deallocate(data_, capacity_);
+    if (!is_inline() && (capacity_ & kBorrowed) == 0) std::allocator<T>().deallocate(data_, capacity_);
     data_ = inline_data();
     capacity_ = N;
   }

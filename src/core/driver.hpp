@@ -46,12 +46,24 @@ bool parts_present(const R& r) {
                     messages::Schema<R>::required);
 }
 
+// What decoding a request of `req_len` bytes may take: 128 bytes for each of
+// its bytes and 1 MiB. Every real request stays far below it; a request whose
+// parts would take more is refused as undecodable rather than exhaust the
+// host's memory.
+constexpr size_t kDecodeBytesPerRequestByte = 128;
+constexpr size_t kDecodeConstantBytes = size_t{1} << 20;
+constexpr size_t decode_budget(size_t req_len) {
+  return req_len > (Arena::kUnlimited - kDecodeConstantBytes) / kDecodeBytesPerRequestByte
+             ? Arena::kUnlimited
+             : kDecodeBytesPerRequestByte * req_len + kDecodeConstantBytes;
+}
+
 // Runs one operation: `op(request)` returns Result<Response, CoreError>.
 template <messages::Request Request, class Op>
 uint8_t run_operation(const uint8_t* req, size_t req_len, uint8_t** out, size_t* out_len,
                       Op&& op) noexcept {
   if (!call_answerable(req, req_len, out, out_len)) return QELCORE_UNDECODABLE;
-  Arena arena;  // the request's boxed values: released after everything else
+  Arena arena(decode_budget(req_len));  // the request's memory: released after everything else
   Request request{};
   static const uint8_t kEmpty = 0;
   const uint8_t* data = req_len == 0 ? &kEmpty : req;

@@ -17,8 +17,10 @@ struct DocumentAttributeValue {
   friend bool operator==(const DocumentAttributeValue&, const DocumentAttributeValue&) = default;
 };
 
-// Counters keyed by a group, section or rate: a receipt touches few of each.
-using DavMap = Map<Text, DocumentAttributeValue, 3>;
+// Counters keyed by a group, section or rate. Their rooms are the request's
+// (borrowed from its arena) or the heap's: held inline they would make every
+// counter set large, however little it holds.
+using DavMap = Map<Text, DocumentAttributeValue, 0>;
 
 struct GroupedDocumentAttributeValues {
   std::optional<DocumentAttributeValue> values;
@@ -39,25 +41,30 @@ struct MarkingAttributes {
   friend bool operator==(const MarkingAttributes&, const MarkingAttributes&) = default;
 };
 
+// The card and other groupings are boxed: a payments map may hold many
+// currencies, each costing no more than it carries.
 struct PaymentsAttributes {
   std::optional<DocumentAttributeValue> cash;
-  std::optional<GroupedDocumentAttributeValues> card;
-  std::optional<GroupedDocumentAttributeValues> other;
+  Box<GroupedDocumentAttributeValues> card;
+  Box<GroupedDocumentAttributeValues> other;
   friend bool operator==(const PaymentsAttributes&, const PaymentsAttributes&) = default;
 };
 
-// Keyed by currency code: a receipt is paid in one currency.
-using PaymentsMap = Map<Text, PaymentsAttributes, 1>;
+// Keyed by currency code.
+using PaymentsMap = Map<Text, PaymentsAttributes, 0>;
 
+// A counter set is a few words: its parts that many receipts lack are boxed,
+// and its maps hold their entries out of line, so that an empty set costs
+// little wherever it occurs (the report carries three per currency).
 struct DocumentAttributes {
   uint32_t count = 0;
   int64_t sum = 0;
   DavMap sections;
-  std::optional<GroupedDocumentAttributeValues> _3party;
-  std::optional<MarkingAttributes> marking;
+  Box<GroupedDocumentAttributeValues> _3party;
+  Box<MarkingAttributes> marking;
   DavMap taxes;
-  std::optional<ModifiersAttributes> modifiers;
-  std::optional<ModifiersAttributes> items_modifiers;
+  Box<ModifiersAttributes> modifiers;
+  Box<ModifiersAttributes> items_modifiers;
   PaymentsMap payments;
   friend bool operator==(const DocumentAttributes&, const DocumentAttributes&) = default;
 };

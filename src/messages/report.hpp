@@ -12,7 +12,8 @@
 namespace qel::messages {
 
 // The counters of every document kind of one currency; each may be absent.
-// The receipt counter sets are large and boxed.
+// The receipt and order counter sets are boxed, so that a value costs little
+// for what it lacks.
 struct DocumentsAttributes {
   std::optional<CashInOutAttributes> deposits;
   std::optional<CashInOutAttributes> withdraws;
@@ -20,7 +21,7 @@ struct DocumentsAttributes {
   Box<DocumentAttributes> sales;
   Box<DocumentAttributes> refunds;
   Box<DocumentAttributes> rollbacks;
-  std::optional<OrdersAttributes> orders;
+  Box<OrdersAttributes> orders;
   friend bool operator==(const DocumentsAttributes&, const DocumentsAttributes&) = default;
 };
 

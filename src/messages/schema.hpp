@@ -60,6 +60,50 @@ size_t encoded_len(const M& m, LengthTape& t);
 template <class M>
 void encode_fields(const M& m, Writer& w);
 
+// ---- the request's memory ----------------------------------------------------
+
+// Decoding a request takes its memory through the request's arena (Reader::
+// arena), which counts it against the request's budget; without an arena it
+// comes from the heap, uncounted.
+inline DecodeStatus over_budget() {
+  return DecodeStatus::fail("memory limit exceeded: the request needs more than its size allows");
+}
+
+// Rooms of lists and maps up to this size are borrowed from the arena, where
+// a short room costs no allocation of its own; longer ones are the heap's, of
+// exactly their size.
+inline constexpr size_t kArenaRoomMax = 1024;
+
+// Gives `v`, a list or a map, room for `cap` elements, counted against the
+// request's budget. A borrowed room it leaves goes back to the arena.
+template <class C>
+DecodeStatus grow_room(C& v, size_t cap, Reader& r) {
+  using E = typename C::value_type;
+  if (cap <= v.capacity()) return {};
+  if (r.arena == nullptr) {
+    v.reserve(cap);
+    return {};
+  }
+  if (cap > Arena::kUnlimited / 2 / sizeof(E)) return over_budget();
+  const size_t bytes = cap * sizeof(E);
+  E* const old = v.begin();
+  const size_t old_bytes = v.capacity() * sizeof(E);
+  const bool old_borrowed = v.room_borrowed();
+  if (bytes <= kArenaRoomMax && alignof(E) <= Arena::kAlign) {
+    void* room = r.arena->allocate(bytes);
+    if (room == nullptr) return over_budget();
+    v.adopt_room(static_cast<E*>(room), cap, true);
+  } else {
+    if (!r.arena->charge(bytes)) return over_budget();
+    v.adopt_room(std::allocator<E>().allocate(cap), cap, false);
+  }
+  if (old_borrowed) r.arena->give_back(old, old_bytes);
+  return {};
+}
+
+template <class T>
+void give_back(T& v, Arena& arena) noexcept;
+
 // ---- single values: what a field of one element holds -------------------
 
 template <class T>
@@ -115,6 +159,7 @@ struct ValueCodec<Bytes> {
   static DecodeStatus decode(Bytes& v, Reader& r, int) {
     size_t n;
     QEL_DECODE_TRY(read_length(r, n));
+    if (r.arena != nullptr && !r.arena->charge(n)) return over_budget();
     v.assign(r.p, r.p + n);
     r.p += n;
     return {};
@@ -175,12 +220,21 @@ template <class T>
 struct IsBox<Box<T>> : std::true_type {};
 
 // The value of an optional member, inline or boxed, made present first: a
-// boxed one is placed in the request's arena.
+// boxed one is placed in the request's arena. Null when the request's memory
+// budget is spent.
 template <class O>
-typename O::value_type& make_present(O& v, const Reader& r) {
-  if (v) return *v;
+typename O::value_type* make_present(O& v, const Reader& r) {
+  if (v) return &*v;
   if constexpr (IsBox<O>::value) return v.emplace_in(r.arena);
-  else return v.emplace();
+  else return &v.emplace();
+}
+
+// Decodes the optional member's value into it, made present first.
+template <class O>
+DecodeStatus decode_present(O& v, Reader& r, int budget) {
+  auto* value = make_present(v, r);
+  if (value == nullptr) return over_budget();
+  return ValueCodec<typename O::value_type>::decode(*value, r, budget);
 }
 
 // A map's value held in a Box (the entry codec measures and writes it): an
@@ -188,9 +242,7 @@ typename O::value_type& make_present(O& v, const Reader& r) {
 template <class T>
 struct ValueCodec<Box<T>> {
   static constexpr WireType wire = ValueCodec<T>::wire;
-  static DecodeStatus decode(Box<T>& v, Reader& r, int budget) {
-    return ValueCodec<T>::decode(make_present(v, r), r, budget);
-  }
+  static DecodeStatus decode(Box<T>& v, Reader& r, int budget) { return decode_present(v, r, budget); }
 };
 
 // A map entry, a nested message of two fields each written when not the
@@ -277,7 +329,7 @@ struct PresenceFieldCodec {
   static constexpr WireType wire = ValueCodec<T>::wire;
   static DecodeStatus decode(O& v, WireType wt, Reader& r, int budget) {
     if (wt != wire) return wrong_wire_type(wt, wire);
-    return ValueCodec<T>::decode(make_present(v, r), r, budget);
+    return decode_present(v, r, budget);
   }
   template <uint32_t Key>
   static size_t len(const O& v, LengthTape& t) {
@@ -304,7 +356,7 @@ struct ListFieldCodec {
   static DecodeStatus decode(L& v, WireType wt, Reader& r, int budget) {
     if (wt != wire) return wrong_wire_type(wt, wire);
     // Repeated fields are mostly short: room for four saves the first regrowths.
-    if (v.capacity() == 0) v.reserve(4);
+    if (v.size() == v.capacity()) QEL_DECODE_TRY(grow_room(v, v.capacity() == 0 ? 4 : v.next_capacity(), r));
     v.emplace_back();
     return ValueCodec<T>::decode(v.back(), r, budget);
   }
@@ -352,12 +404,32 @@ struct MapFieldCodec {
   static constexpr size_t kCompactFrom = 16;
 
   static DecodeStatus decode(M& m, WireType, Reader& r, int budget) {
-    if (m.size() == m.capacity() && m.size() >= kCompactFrom) {
-      m.normalize();
-      if (m.size() > m.capacity() / 2) m.reserve(2 * m.capacity());
+    if (m.size() == m.capacity()) {
+      size_t cap = m.next_capacity();
+      if (m.size() >= kCompactFrom) {
+        QEL_DECODE_TRY(compact(m, r));
+        cap = m.size() > m.capacity() / 2 ? 2 * m.capacity() : m.capacity();
+      }
+      QEL_DECODE_TRY(grow_room(m, cap, r));
     }
     auto& entry = m.append();  // decoded in place
     return decode_entry(entry.first, entry.second, r, budget);
+  }
+  // Sorts the entries, a later value of a key replacing the earlier one,
+  // whose arena memory goes back to the arena for the values still to come.
+  // The sort's positions and buffer are counted too.
+  static DecodeStatus compact(M& m, Reader& r) {
+    if (r.arena == nullptr) {
+      m.normalize();
+      return {};
+    }
+    if (!r.arena->charge(2 * sizeof(size_t) * m.size())) return over_budget();
+    Arena& arena = *r.arena;
+    m.normalize([&arena](V& kept, V&& later) {
+      give_back(kept, arena);
+      kept = std::move(later);
+    });
+    return {};
   }
   static DecodeStatus decode_entry(K& key, V& value, Reader& r, int budget) {
     size_t n;
@@ -427,7 +499,7 @@ struct Field {
       // bytes counted: an element takes two at least.
       T& v = m.*member;
       if (v.size() == v.capacity() && wt == WireType::LengthDelimited)
-        v.reserve(std::max(v.size() + count_occurrences(r.p, end, key), 2 * v.size()));
+        QEL_DECODE_TRY(grow_room(v, std::max(v.size() + count_occurrences(r.p, end, key), 2 * v.size()), r));
     }
     return Codec::decode(m.*member, wt, r, budget);
   }
@@ -606,6 +678,34 @@ void normalize_maps(T& v) {
     std::visit([](auto& alternative) { normalize_maps(alternative); }, v);
   } else {
     std::apply([&](const auto&... f) { (normalize_maps(v.*f.member), ...); }, Schema<T>::fields);
+  }
+}
+
+// ---- memory handed back to the arena ---------------------------------------
+
+// Empties `v` of everything it holds in `arena`, handing it back there: its
+// boxed values and the borrowed rooms of its lists and maps, at every depth.
+// Values on the heap are left as they are.
+template <class T>
+void give_back(T& v, Arena& arena) noexcept {
+  if constexpr (IsBox<T>::value) {
+    if (v) {
+      give_back(*v, arena);
+      v.reset_into(arena);
+    }
+  } else if constexpr (requires { typename T::mapped_type; } || detail::IsList<T>::value) {
+    for (auto& e : v) {
+      if constexpr (requires { typename T::mapped_type; }) give_back(e.second, arena);
+      else give_back(e, arena);
+    }
+    const size_t bytes = v.capacity() * sizeof(typename T::value_type);
+    if (auto* room = v.release_borrowed_room()) arena.give_back(room, bytes);
+  } else if constexpr (detail::IsOptional<T>::value) {
+    if (v) give_back(*v, arena);
+  } else if constexpr (detail::IsVariant<T>::value) {
+    std::visit([&arena](auto& alternative) { give_back(alternative, arena); }, v);
+  } else if constexpr (Message<T>) {
+    std::apply([&](const auto&... f) { (give_back(v.*f.member, arena), ...); }, Schema<T>::fields);
   }
 }
 

@@ -75,6 +75,22 @@ TEST_P(HostileRequest, AllocatesInProportionToItsBytes) {
 INSTANTIATE_TEST_SUITE_P(Requests, HostileRequest, testing::ValuesIn(qel::hostile::requests()),
                          [](const auto& info) { return info.param.name; });
 
+// Present parts that hold nothing, and maps of many keys without values: the
+// answers the operations give them, each within the bound.
+class EmptyPartRequest : public testing::TestWithParam<qel::hostile::Request> {};
+
+TEST_P(EmptyPartRequest, AllocatesInProportionToItsBytes) {
+  SKIP_WITHOUT_COUNTER();
+  const auto& r = GetParam();
+  testing::internal::CaptureStderr();
+  const uint8_t status = answer_within_bound(r.name, r.run, r.bytes);
+  testing::internal::GetCapturedStderr();
+  std::printf("status %u\n", status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EmptyPartRequest, testing::ValuesIn(qel::hostile::empty_part_requests()),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(MemoryBound, ValidRefundOf100000Lines) {
   SKIP_WITHOUT_COUNTER();
   const std::string req = qel::hostile::valid_refund(100'000);

@@ -69,16 +69,17 @@ template <Pass P>
 struct Walk {
   Notes* notes = nullptr;  // the check pass's notes
 
-  // The optional part `member` of `parent`: when checking, the part if both
-  // are present, else null; when applying, the part, created empty if absent.
-  template <class Parent, class T>
-  T* part(Parent* parent, std::optional<T> Parent::*member) {
+  // The optional part `member` of `parent`, inline or boxed: when checking,
+  // the part if both are present, else null; when applying, the part,
+  // created empty if absent.
+  template <class Parent, class O>
+  typename O::value_type* part(Parent* parent, O Parent::*member) {
     if constexpr (P == Pass::Check) {
       if (parent && parent->*member) return &*(parent->*member);
       notes->incomplete();
       return nullptr;
     } else {
-      std::optional<T>& slot = parent->*member;
+      O& slot = parent->*member;
       return slot ? &*slot : &slot.emplace();
     }
   }

@@ -51,7 +51,7 @@ void add_attr_by_tax_rate(messages::DocumentAttributes& set, std::optional<uint3
   count_tax(taxes, rate, vat);
 }
 
-void add_attr_by_number_key(std::optional<messages::GroupedDocumentAttributeValues>& grouped,
+void add_attr_by_number_key(Box<messages::GroupedDocumentAttributeValues>& grouped,
                             std::optional<uint32_t> number, int64_t amount) {
   if (!number) return;
   if (!grouped) grouped.emplace();

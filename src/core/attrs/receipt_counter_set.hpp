@@ -93,7 +93,7 @@ void add_attr_by_tax_rate(messages::DocumentAttributes& set, std::optional<uint3
 // A receipt for a third party: `values` and the `groups` entry keyed by the
 // taxpayer number in decimal each gain (amount, 1). The grouped counter is
 // created when absent. Nothing when there is no number.
-void add_attr_by_number_key(std::optional<messages::GroupedDocumentAttributeValues>& grouped,
+void add_attr_by_number_key(Box<messages::GroupedDocumentAttributeValues>& grouped,
                             std::optional<uint32_t> number, int64_t amount);
 
 // The line's modifiers: `items_modifiers` is created for every line, and a

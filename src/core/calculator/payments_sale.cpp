@@ -21,7 +21,7 @@ enum PaymentType : uint32_t { kCash = 0, kCard = 1, kOther = 2 };
 // tallied (complete after `finish`).
 struct Cashless {
   uint64_t total = 0;
-  std::optional<GroupedDocumentAttributeValues> counter;
+  Box<GroupedDocumentAttributeValues> counter;
   std::optional<CounterTally> groups;
 
   void finish() {

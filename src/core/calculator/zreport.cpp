@@ -34,7 +34,7 @@ void add_count(Count& to, int64_t count) {
 uint64_t sum_of(const std::optional<DocumentAttributeValue>& v) {
   return v ? as_unsigned(v->sum) : 0;
 }
-uint64_t sum_of(const std::optional<GroupedDocumentAttributeValues>& g) {
+uint64_t sum_of(const Box<GroupedDocumentAttributeValues>& g) {
   return g ? sum_of(g->values) : 0;
 }
 uint64_t cashless_of(const PaymentsAttributes& p) { return sum_of(p.card) + sum_of(p.other); }
@@ -117,11 +117,16 @@ void fold_entry(BlockTable& table, std::string_view key, const DocumentsAttribut
   }
   // Sales are credited to the currency they were paid in, which may have no
   // counters of its own: `b` may not be touched past this point.
+  // A payment of nothing in another currency would only add that
+  // currency's default block, which the document leaves out.
   if (d.sales) {
     for (const auto& [currency, paid] : d.sales->payments) {
+      const uint64_t cash = sum_of(paid.cash);
+      const uint64_t cashless = cashless_of(paid);
+      if (cash == 0 && cashless == 0 && currency != kHomeCurrency) continue;
       CurrencyCounters& p = block_of(table, currency);
-      add_amount(p.sales_cash, sum_of(paid.cash));
-      add_amount(p.sales_cashless, cashless_of(paid));
+      add_amount(p.sales_cash, cash);
+      add_amount(p.sales_cashless, cashless);
     }
   }
 }

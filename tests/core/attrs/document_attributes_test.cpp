@@ -74,8 +74,8 @@ TEST(AddDocumentAttributes, ReceiptCountAndSum) {
 // Where one counter sits in a counter set, created when absent.
 using Slot = std::function<DocumentAttributeValue&(DocumentAttributes&)>;
 
-template <class T>
-T& with(std::optional<T>& o) {
+template <class O>
+typename O::value_type& with(O& o) {
   return o ? *o : o.emplace();
 }
 
