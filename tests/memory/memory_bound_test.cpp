@@ -85,7 +85,7 @@ TEST_P(EmptyPartRequest, AllocatesInProportionToItsBytes) {
   testing::internal::CaptureStderr();
   const uint8_t status = answer_within_bound(r.name, r.run, r.bytes);
   testing::internal::GetCapturedStderr();
-  std::printf("status %u\n", status);
+  EXPECT_EQ(status, r.status) << r.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, EmptyPartRequest, testing::ValuesIn(qel::hostile::empty_part_requests()),

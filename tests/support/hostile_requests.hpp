@@ -2,8 +2,10 @@
 // of the fuzz corpus (QEL_CORPUS_DIR) with many empty or repeated entries
 // appended. Each entry costs the host two to eleven bytes; a decoder that
 // spends memory on it in proportion to the message it stands for, rather
-// than to its bytes, is what they catch. Beside them a large valid refund,
-// whose answer must stay within the same bound.
+// than to its bytes, is what they catch. Beside them requests whose parts are
+// present and empty (counter sets, report values, payments entries), with no
+// key, one key or many, and a large valid refund, whose answers must stay
+// within the same bound.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@ struct Request {
   Kind kind;
   Operation run;
   std::string bytes;
+  int status = -1;  // the status it is answered with; -1 where any will do
 };
 
 // Shown by the test framework in place of the request's bytes.
@@ -183,8 +186,10 @@ inline std::string report_sales_payments(size_t size) {
 // two sizes three times apart.
 inline std::vector<Request> empty_part_requests() {
   std::vector<Request> r;
+  // Each is its seed's valid request with parts added that hold no counters:
+  // each is answered with success.
   const auto add = [&r](std::string name, Kind kind, std::string bytes) {
-    r.push_back({std::move(name), kind, operation_of(kind), std::move(bytes)});
+    r.push_back({std::move(name), kind, operation_of(kind), std::move(bytes), QELCORE_OK});
   };
   for (const size_t size : {size_t{350'000}, size_t{1'050'000}}) {
     const std::string at = std::to_string(size / 1000) + "K";
