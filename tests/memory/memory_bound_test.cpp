@@ -4,7 +4,8 @@
 // with at most kBytesPerRequestByte bytes allocated per request byte plus
 // kConstantBytes. The allocation counter counts bytes asked of the C
 // runtime, so the bound is exact and independent of timing. Sanitizer builds
-// keep their own allocator, count nothing and skip.
+// keep their own allocator and count nothing: there the requests are still
+// answered, under the sanitizers' checks, and only the bound is not checked.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,27 +44,23 @@ Answer answer(qel::hostile::Operation run, const std::string& req) {
 uint8_t answer_within_bound(const std::string& name, qel::hostile::Operation run,
                             const std::string& req) {
   const Answer a = answer(run, req);
-  const uint64_t bound = kBytesPerRequestByte * req.size() + kConstantBytes;
   std::printf("%-22s request %9zu B  status %3u  allocated %12llu B in %9llu allocations"
               "  (%.1f per request byte)\n",
               name.c_str(), req.size(), a.status, static_cast<unsigned long long>(a.heap.bytes),
               static_cast<unsigned long long>(a.heap.allocations),
               static_cast<double>(a.heap.bytes) / static_cast<double>(req.size()));
+#ifndef QEL_NO_ALLOC_COUNT
+  const uint64_t bound = kBytesPerRequestByte * req.size() + kConstantBytes;
   EXPECT_LE(a.heap.bytes, bound) << name << ": " << a.heap.bytes << " bytes for a request of "
                                  << req.size() << " bytes";
+#endif
   return a.status;
 }
 
-#ifdef QEL_NO_ALLOC_COUNT
-#define SKIP_WITHOUT_COUNTER() GTEST_SKIP() << "the sanitizer's allocator is not counted"
-#else
-#define SKIP_WITHOUT_COUNTER() (void)0
-#endif
 
 class HostileRequest : public testing::TestWithParam<qel::hostile::Request> {};
 
 TEST_P(HostileRequest, AllocatesInProportionToItsBytes) {
-  SKIP_WITHOUT_COUNTER();
   const auto& r = GetParam();
   // The answer's status is whatever the operation makes of the entries; only
   // the heap it took counts here.
@@ -80,7 +77,6 @@ INSTANTIATE_TEST_SUITE_P(Requests, HostileRequest, testing::ValuesIn(qel::hostil
 class EmptyPartRequest : public testing::TestWithParam<qel::hostile::Request> {};
 
 TEST_P(EmptyPartRequest, AllocatesInProportionToItsBytes) {
-  SKIP_WITHOUT_COUNTER();
   const auto& r = GetParam();
   testing::internal::CaptureStderr();
   const uint8_t status = answer_within_bound(r.name, r.run, r.bytes);
@@ -92,7 +88,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, EmptyPartRequest, testing::ValuesIn(qel::hostil
                          [](const auto& info) { return info.param.name; });
 
 TEST(MemoryBound, ValidRefundOf100000Lines) {
-  SKIP_WITHOUT_COUNTER();
   const std::string req = qel::hostile::valid_refund(100'000);
   EXPECT_EQ(answer_within_bound("Refund100000Lines", qelcore_create_refund, req), QELCORE_OK);
 }
