@@ -150,6 +150,7 @@ ReportBlocks fold_counters(const CurrencyAttrsMap& attrs) {
   for (auto& [currency, b] : table)
     b.sales_total.minor = b.sales_cashless.minor + b.sales_cash.minor;
 
+  out.blocks.reserve(table.size());
   if (const auto home = table.find(kHomeCurrency); home != table.end()) {
     out.blocks.push_back(std::move(home->second));
     table.erase(home);
