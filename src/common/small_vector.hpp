@@ -1,6 +1,8 @@
 // A vector that holds its first N elements inside itself and goes to the heap
 // only when it grows beyond them. Requests carry many short lists (a few
 // currencies, one or two payments): kept inline they cost no allocation.
+// The decoder may also lend a vector a room of a request's arena
+// (`adopt_room`), which the vector uses like its own but never frees.
 // The interface is the part of std::vector the code uses; iterators are plain
 // pointers, invalidated, as std::vector's, by any growth, insertion or erasure.
 // Elements must be movable without throwing, so that growth never has to copy.

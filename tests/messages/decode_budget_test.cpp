@@ -1,7 +1,8 @@
 // The decoder's memory budget: everything decoding takes for a request (the
 // arena's blocks, the heap rooms of long lists and maps, byte strings, the
-// buffers of a map's sorts) counts against the arena's budget, and a request
-// that would pass it fails to decode, having taken no more than the budget.
+// buffers of the sorts that fold a map's repeated keys while it is read)
+// counts against the arena's budget, and a request that would pass it fails
+// to decode, having taken no more than the budget.
 #include <gtest/gtest.h>
 
 #include <string>
