@@ -1,5 +1,6 @@
 #include "core/calculator/zreport.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -150,7 +151,11 @@ ReportBlocks fold_counters(const CurrencyAttrsMap& attrs) {
   for (auto& [currency, b] : table)
     b.sales_total.minor = b.sales_cashless.minor + b.sales_cash.minor;
 
-  out.blocks.reserve(table.size());
+  // The blocks the document keeps, reserved once: the home currency's and
+  // every other that is not the default.
+  size_t kept = 0;
+  for (const auto& [currency, b] : table) kept += currency == kHomeCurrency || !is_default(b) ? 1 : 0;
+  out.blocks.reserve(std::max<size_t>(kept, 1));
   if (const auto home = table.find(kHomeCurrency); home != table.end()) {
     out.blocks.push_back(std::move(home->second));
     table.erase(home);
