@@ -24,6 +24,9 @@
  *     (0xFF)                no request bytes or a NULL out-parameter; a line
  *                           starting "Error decoding input: " went to standard
  *                           error and neither out-parameter was written.
+ *                           Decoding takes at most 128 bytes of memory per
+ *                           request byte plus 1 MiB: a request that would
+ *                           take more is refused this way too.
  *
  * Ownership. The library allocates every response buffer with exactly the
  * encoded length; the caller owns it and releases it, once, by passing the
