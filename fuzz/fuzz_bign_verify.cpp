@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "alloc_budget.hpp"
 #include "stbsign/bign/curve.hpp"
 #include "stbsign/bign/ecdsa.hpp"
 #include "stbsign/math/ec/ecpfpoint.hpp"
@@ -23,10 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const std::uint8_t> in(data, size);
   const std::size_t sig_len = std::min<std::size_t>(size, 48);
   const std::size_t key_len = std::min<std::size_t>(size - sig_len, 64);
+  const qel::fuzz::AllocBudget budget(size);
   const auto raw = bign_verify(in.subspan(sig_len + key_len), in.first(sig_len),
                                in.subspan(sig_len, key_len));
   if (!raw.ok()) std::abort();
-  if (size < 80) return 0;
+  if (size < 80) {
+    budget.check();
+    return 0;
+  }
 
   const Curve curve = bign_curve();
   const ECPFPoint g = point_new(curve, U256{}, curve_gy());
@@ -61,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto a = bign_verify(in.subspan(80), in.first(48), key, MulPath::adx);
     if (!a.ok() || *a != *r) std::abort();
   }
+  budget.check();
   return 0;
 }

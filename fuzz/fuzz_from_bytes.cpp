@@ -11,7 +11,8 @@
 //   so the first writing may still change them; a windows-1251 text that
 //   opens with a byte-order mark reads back as another text altogether, and
 //   documents holding one are held to the value check only.
-// The walk over the fields comes from the records' own layouts.
+// The walk over the fields comes from the records' own layouts. The first
+// reading, the one of the input, keeps within alloc_budget.hpp.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_budget.hpp"
 #include "converter/docs.hpp"
 #include "converter/encoding.hpp"
 
@@ -93,7 +95,9 @@ std::vector<uint8_t> write_or_abort(const QelDocument& doc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const qel::fuzz::AllocBudget budget(size);
   auto doc = from_bytes(std::span(data, size));
+  budget.check();
   if (!doc.ok()) {
     (void)to_string(doc.error());
     return 0;

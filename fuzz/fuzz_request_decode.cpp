@@ -1,12 +1,14 @@
 // Request decoding on arbitrary bytes. The first byte chooses the request type
 // (its index in kRequests), the rest is the request. Whatever decodes must
-// encode, and the encoding must decode back to the same bytes.
+// encode, and the encoding must decode back to the same bytes. Decoding the
+// input keeps within alloc_budget.hpp.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <vector>
 
+#include "alloc_budget.hpp"
 #include "messages/cash.hpp"
 #include "messages/order.hpp"
 #include "messages/refund.hpp"
@@ -20,8 +22,11 @@ using namespace qel::messages;
 
 template <class Request>
 void round_trip(const uint8_t* data, size_t size) {
+  const qel::fuzz::AllocBudget budget(size);
   Request req;
-  if (!decode_message(data, size, req).ok()) return;
+  const bool decoded = decode_message(data, size, req).ok();
+  budget.check();
+  if (!decoded) return;
   const std::vector<uint8_t> once = encode_message(req);
   Request again;
   if (!decode_message(once, again).ok()) std::abort();

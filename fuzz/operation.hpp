@@ -2,13 +2,15 @@
 // call answers with one of the three statuses; an undecodable request leaves
 // the out-parameters alone, an error reply is never empty, and a success
 // decodes as the operation's response, which `check` then inspects (it
-// returns false on a response the operation must never give).
+// returns false on a response the operation must never give). The call, up
+// to its answer, asks for no more than alloc_budget.hpp allows.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "alloc_budget.hpp"
 #include "messages/schema.hpp"
 #include "qelcore.h"
 
@@ -27,7 +29,9 @@ int fuzz_operation(OperationFn operation, const uint8_t* data, size_t size, Chec
   uint8_t untouched = 0;
   uint8_t* out = &untouched;
   size_t len = 0xDEAD;
+  const qel::fuzz::AllocBudget budget(size);
   const uint8_t status = operation(data, size, &out, &len);
+  budget.check();
   if (status == QELCORE_UNDECODABLE) {
     if (out != &untouched || len != 0xDEAD) std::abort();
     return 0;
