@@ -51,12 +51,16 @@ class Arena {
   // block would pass the budget.
   [[nodiscard]] void* allocate(size_t n) {
     n = rounded(n);
-    if (FreeList* list = free_list(n, false); list != nullptr && list->head != nullptr) {
-      FreeRoom* room = list->head;
-      list->head = room->next;
-      return room;
+    if (lists_ != 0) [[unlikely]] {
+      if (FreeList* list = free_list(n, false); list != nullptr && list->head != nullptr) {
+        FreeRoom* room = list->head;
+        list->head = room->next;
+        return room;
+      }
     }
-    if (static_cast<size_t>(end_ - cur_) < n && !grow(n)) return nullptr;
+    if (static_cast<size_t>(end_ - cur_) < n) [[unlikely]] {
+      if (!grow(n)) return nullptr;
+    }
     void* p = cur_;
     cur_ += n;
     return p;
@@ -87,9 +91,9 @@ class Arena {
   struct FreeRoom {
     FreeRoom* next;
   };
-  struct FreeList {
-    size_t size = 0;
-    FreeRoom* head = nullptr;
+  struct FreeList {  // no initializers: only the first lists_ are in use
+    size_t size;
+    FreeRoom* head;
   };
   static constexpr size_t kFirstBlock = 4096;
   static constexpr size_t kLargestBlock = size_t{1} << 20;
@@ -104,7 +108,7 @@ class Arena {
     for (size_t i = 0; i < lists_; ++i)
       if (free_[i].size == n) return &free_[i];
     if (!add || lists_ == kFreeLists) return nullptr;
-    free_[lists_].size = n;
+    free_[lists_] = {n, nullptr};
     return &free_[lists_++];
   }
 

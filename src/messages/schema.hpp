@@ -75,9 +75,10 @@ inline DecodeStatus over_budget() {
 inline constexpr size_t kArenaRoomMax = 1024;
 
 // Gives `v`, a list or a map, room for `cap` elements, counted against the
-// request's budget. A borrowed room it leaves goes back to the arena.
+// request's budget. A borrowed room it leaves goes back to the arena. Out of
+// line: the callers' common case, room to spare, stays short.
 template <class C>
-DecodeStatus grow_room(C& v, size_t cap, Reader& r) {
+[[gnu::noinline]] DecodeStatus grow_room(C& v, size_t cap, Reader& r) {
   using E = typename C::value_type;
   if (cap <= v.capacity()) return {};
   if (r.arena == nullptr) {
@@ -231,7 +232,7 @@ typename O::value_type* make_present(O& v, const Reader& r) {
 
 // Decodes the optional member's value into it, made present first.
 template <class O>
-DecodeStatus decode_present(O& v, Reader& r, int budget) {
+[[gnu::always_inline]] inline DecodeStatus decode_present(O& v, Reader& r, int budget) {
   auto* value = make_present(v, r);
   if (value == nullptr) return over_budget();
   return ValueCodec<typename O::value_type>::decode(*value, r, budget);
@@ -356,7 +357,8 @@ struct ListFieldCodec {
   static DecodeStatus decode(L& v, WireType wt, Reader& r, int budget) {
     if (wt != wire) return wrong_wire_type(wt, wire);
     // Repeated fields are mostly short: room for four saves the first regrowths.
-    if (v.size() == v.capacity()) QEL_DECODE_TRY(grow_room(v, v.capacity() == 0 ? 4 : v.next_capacity(), r));
+    if (v.size() == v.capacity()) [[unlikely]]
+      QEL_DECODE_TRY(grow_room(v, v.capacity() == 0 ? 4 : v.next_capacity(), r));
     v.emplace_back();
     return ValueCodec<T>::decode(v.back(), r, budget);
   }
@@ -404,8 +406,9 @@ struct MapFieldCodec {
   static constexpr size_t kCompactFrom = 16;
 
   static DecodeStatus decode(M& m, WireType, Reader& r, int budget) {
-    if (m.size() == m.capacity()) {
-      size_t cap = m.next_capacity();
+    if (m.size() == m.capacity()) [[unlikely]] {
+      // Maps are mostly short: room for four saves the first regrowths.
+      size_t cap = std::max<size_t>(m.next_capacity(), 4);
       if (m.size() >= kCompactFrom) {
         QEL_DECODE_TRY(compact(m, r));
         cap = m.size() > m.capacity() / 2 ? 2 * m.capacity() : m.capacity();
