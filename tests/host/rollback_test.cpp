@@ -397,7 +397,8 @@ Signed sale_with_totals(conv::SaleDoc sale, const std::array<uint64_t, 4>& total
 
 // Trailer amounts above the limit are refused where they are counted (the
 // payments counter) or written (the rollback's total); a line without a
-// total is refused before the trailer is looked at.
+// total is refused before the trailer is looked at, other means above card +
+// other (a negative card sum) only once everything else has passed.
 TEST(HostRollback, TrailerAmountsAgainstTheLimit) {
   struct Case {
     const char* name;
@@ -410,14 +411,19 @@ TEST(HostRollback, TrailerAmountsAgainstTheLimit) {
   no_total.items[0].sum = conv::DocAmount{kLimit - 1};
   no_total.items[0].markup = conv::DocAmount{1};
   const std::string kOverflow = "qel.core.receipt.payments.arithmetic.overflow";
+  const std::string kInvalid = "qel.core.receipt.rollback.invalid-target";
   const Case cases[] = {
       {"cash above", small_sale(), {100, 0, kLimit + 1, 0}, kOverflow},
       {"card above", small_sale(), {100, kLimit + 1, 0, 0}, kOverflow},
       {"other at the largest readable amount", small_sale(), {100, kLimit + 156, 0, kLimit + 156}, kOverflow},
       {"card + other above, card within", small_sale(), {100, kLimit + 1, 0, 2}, "", kLimit - 1, 2},
       {"total above", small_sale(), {kLimit + 1, 0, 0, 0}, "qel.core.receipt.encoding"},
-      {"line without a total before cash above", no_total, {100, 0, kLimit + 1, 0},
-       "qel.core.receipt.rollback.invalid-target"},
+      {"line without a total before cash above", no_total, {100, 0, kLimit + 1, 0}, kInvalid},
+      {"other above, card + other below it", small_sale(), {5, 0, 0, kLimit + 1}, kOverflow},
+      {"other above card + other, all in cash", small_sale(), {5, 0, 5, 5}, kInvalid},
+      {"other above card + other, part in cash", small_sale(), {5, 3, 2, 5}, kInvalid},
+      {"total above before other above card + other", small_sale(), {kLimit + 1, 0, 5, 5},
+       "qel.core.receipt.encoding"},
       {"total and cash at the limit", small_sale(), {kLimit, 0, kLimit, 0}, ""},
       {"card at the limit", small_sale(), {100, kLimit, 0, 0}, "", kLimit, 0},
   };

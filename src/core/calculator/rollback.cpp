@@ -86,19 +86,17 @@ Result<AnnulledSale, CoreError> annul_sale(converter::SaleDoc sale, const Text& 
   // the limit by the payments counter below, a total above it by the writer
   // of the rollback document.
   const converter::FourAmounts& t = sale.totals;
-  // The card sum is card + other less other. A sale with more other means
-  // than card + other would count a negative card sum; no sale writes one,
-  // so such a target is refused rather than counted.
-  if (t.amount2.minor < t.amount4.minor) return fail(ReceiptErrorKind::RollbackInvalidTarget);
   out.total = static_cast<int64_t>(t.amount1.minor);
   out.cash = static_cast<int64_t>(t.amount3.minor);
+  // The card sum is card + other less other: negative when the sale has more
+  // other means than card + other (a negative sum passes the counter's limit).
+  out.card = static_cast<int64_t>(t.amount2.minor) - static_cast<int64_t>(t.amount4.minor);
   out.number = sale.header.doc_number;
 
   add_attr_by_number_key(set._3party, sale.tp_tax_number, out.total);
   PaymentsAttributes payments;
   payments.cash = DocumentAttributeValue{out.cash, 1, 0};
-  payments.card.emplace().values =
-      DocumentAttributeValue{static_cast<int64_t>(t.amount2.minor - t.amount4.minor), 1, 0};
+  payments.card.emplace().values = DocumentAttributeValue{out.card, 1, 0};
   payments.other.emplace().values =
       DocumentAttributeValue{static_cast<int64_t>(t.amount4.minor), 1, 0};
   if (!add_attr_entry(set, currency, payments).ok())
@@ -127,9 +125,14 @@ Result<RollbackResponse, CoreError> create_rollback(RollbackRequest& req) {
       annulled.number, std::move(annulled.items),
       converter::DocAmount{static_cast<uint64_t>(annulled.total)}};
   const CashDelta delta{{header.currency, CashMove{-annulled.cash, 0}}};
-  return complete_operation<RollbackResponse>(
+  auto resp = complete_operation<RollbackResponse>(
       req, converter::QelDocument{std::move(bin)}, delta, annulled.total,
       [&](DocumentAttributes& acc) { return add_document_attributes(acc, annulled.counters); });
+  // No sale writes a negative card sum, so a target that every step above
+  // accepts with one is refused rather than counted; any other refusal of
+  // the target or of the request comes first.
+  if (resp.ok() && annulled.card < 0) return fail(ReceiptErrorKind::RollbackInvalidTarget);
+  return resp;
 }
 
 }  // namespace qel::core

@@ -33,14 +33,16 @@ struct AnnulledSale {
   std::vector<converter::RollbackDocItem> items;   // one per sale line, in order
   int64_t total = 0;                               // the sale's total R
   int64_t cash = 0;                                // the sale's cash
+  int64_t card = 0;                                // card + other less other
   uint32_t number = 0;                             // the sale's document number
 };
 
 // Rebuilds the lines and counts the sale under `currency`. A line without a
 // total (sum at or above the amount limit, or sum + markup - discount below 0
-// or at or above it) and other means above card + other are not what a sale
-// writes: RollbackInvalidTarget. A cash or card sum above the limit fails in
-// the payments counter: PaymentsArithmeticOverflow.
+// or at or above it) is not what a sale writes: RollbackInvalidTarget. A
+// cash, card or other sum above the limit fails in the payments counter:
+// PaymentsArithmeticOverflow. A negative card sum is counted here and
+// refused by create_rollback once everything else has passed.
 [[nodiscard]] Result<AnnulledSale, messages::CoreError> annul_sale(converter::SaleDoc sale,
                                                                    const Text& currency);
 
