@@ -101,7 +101,7 @@ class SmallVector {
     if (n > capacity()) relocate(n);
   }
 
-  // The capacity the next growth of a full vector takes: double, at least two.
+  // The capacity the next growth of a full vector takes: double, at least four.
   size_type next_capacity() const { return grown_capacity(size_ + 1); }
 
   // Moves the elements into `room`, `cap` elements long and at least size()
@@ -251,9 +251,10 @@ class SmallVector {
 
   size_type index_of(const_iterator it) const noexcept { return static_cast<size_type>(it - data_); }
 
-  // Doubling growth, at least `needed`.
+  // Doubling growth, at least `needed` and at least four: most vectors that
+  // leave their inline storage stay short.
   size_type grown_capacity(size_type needed) const {
-    return std::max(needed, capacity() < 2 ? size_type{2} : capacity() * 2);
+    return std::max(needed, capacity() < 2 ? size_type{4} : capacity() * 2);
   }
 
   static T* allocate(size_type n) { return std::allocator<T>().allocate(n); }

@@ -356,9 +356,8 @@ struct ListFieldCodec {
   static constexpr WireType wire = ValueCodec<T>::wire;
   static DecodeStatus decode(L& v, WireType wt, Reader& r, int budget) {
     if (wt != wire) return wrong_wire_type(wt, wire);
-    // Repeated fields are mostly short: room for four saves the first regrowths.
     if (v.size() == v.capacity()) [[unlikely]]
-      QEL_DECODE_TRY(grow_room(v, v.capacity() == 0 ? 4 : v.next_capacity(), r));
+      QEL_DECODE_TRY(grow_room(v, v.next_capacity(), r));
     v.emplace_back();
     return ValueCodec<T>::decode(v.back(), r, budget);
   }
@@ -407,8 +406,7 @@ struct MapFieldCodec {
 
   static DecodeStatus decode(M& m, WireType, Reader& r, int budget) {
     if (m.size() == m.capacity()) [[unlikely]] {
-      // Maps are mostly short: room for four saves the first regrowths.
-      size_t cap = std::max<size_t>(m.next_capacity(), 4);
+      size_t cap = m.next_capacity();
       if (m.size() >= kCompactFrom) {
         QEL_DECODE_TRY(compact(m, r));
         cap = m.size() > m.capacity() / 2 ? 2 * m.capacity() : m.capacity();
