@@ -17,10 +17,12 @@ struct DocumentAttributeValue {
   friend bool operator==(const DocumentAttributeValue&, const DocumentAttributeValue&) = default;
 };
 
-// Counters keyed by a group, section or rate. Their rooms are the request's
-// (borrowed from its arena) or the heap's: held inline they would make every
-// counter set large, however little it holds.
-using DavMap = Map<Text, DocumentAttributeValue, 0>;
+// Counters keyed by a group: a receipt touches one, held inline.
+using DavMap = Map<Text, DocumentAttributeValue, 1>;
+// Counters keyed by a section code or a VAT rate in decimal: a receipt
+// touches several, held out of line (in a room of the request's arena or on
+// the heap), which keeps a counter set small however little it holds.
+using NumberKeyedDavMap = Map<Text, DocumentAttributeValue, 0>;
 
 struct GroupedDocumentAttributeValues {
   std::optional<DocumentAttributeValue> values;
@@ -50,19 +52,19 @@ struct PaymentsAttributes {
   friend bool operator==(const PaymentsAttributes&, const PaymentsAttributes&) = default;
 };
 
-// Keyed by currency code.
-using PaymentsMap = Map<Text, PaymentsAttributes, 0>;
+// Keyed by currency code: a receipt is paid in one currency.
+using PaymentsMap = Map<Text, PaymentsAttributes, 1>;
 
 // A counter set is a few words: its parts that many receipts lack are boxed,
-// and its maps hold their entries out of line, so that an empty set costs
+// and its maps hold at most one entry inline, so that an empty set costs
 // little wherever it occurs (the report carries three per currency).
 struct DocumentAttributes {
   uint32_t count = 0;
   int64_t sum = 0;
-  DavMap sections;
+  NumberKeyedDavMap sections;
   Box<GroupedDocumentAttributeValues> _3party;
   Box<MarkingAttributes> marking;
-  DavMap taxes;
+  NumberKeyedDavMap taxes;
   Box<ModifiersAttributes> modifiers;
   Box<ModifiersAttributes> items_modifiers;
   PaymentsMap payments;

@@ -11,7 +11,6 @@
 namespace qel::core {
 
 using messages::AttrsErrorKind;
-using messages::DavMap;
 using messages::DocumentAttributes;
 using messages::DocumentAttributeValue;
 using messages::GroupedDocumentAttributeValues;
@@ -139,7 +138,8 @@ struct Walk {
     return ok_unit;
   }
 
-  Status<AttrsErrorKind> map(DavMap* acc, const DavMap& added, CounterLimit limit) {
+  template <class Map>
+  Status<AttrsErrorKind> map(Map* acc, const Map& added, CounterLimit limit) {
     return each_entry(
         acc, added, [this, limit](auto counter, const DocumentAttributeValue& value) { return one(counter, value, limit); });
   }

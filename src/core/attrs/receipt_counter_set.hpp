@@ -23,7 +23,7 @@ namespace qel::core {
 // first met, and its entry remembered until a new key moves the entries.
 class NumberKeyedEntries {
  public:
-  explicit NumberKeyedEntries(messages::DavMap& map) : map_(map) {}
+  explicit NumberKeyedEntries(messages::NumberKeyedDavMap& map) : map_(map) {}
   NumberKeyedEntries(const NumberKeyedEntries&) = delete;
   NumberKeyedEntries& operator=(const NumberKeyedEntries&) = delete;
 
@@ -46,7 +46,7 @@ class NumberKeyedEntries {
     uint32_t number = 0;
     messages::DocumentAttributeValue* entry = nullptr;
   };
-  messages::DavMap& map_;
+  messages::NumberKeyedDavMap& map_;
   std::array<Slot, kSlots> slots_{};
 };
 

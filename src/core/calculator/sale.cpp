@@ -74,7 +74,7 @@ SaleCalculations rebuild_calculations(uint64_t discount, uint64_t markup, uint64
 
 }  // namespace
 
-MoneyMap collect_nonzero_amounts(const DavMap& counters) {
+MoneyMap collect_nonzero_amounts(const NumberKeyedDavMap& counters) {
   MoneyMap out;
   for (const auto& [key, counter] : counters)
     if (counter.sum != 0) out.emplace_hint(out.end(), key, counter.sum);

@@ -19,6 +19,6 @@ inline constexpr size_t kMaxSaleLines = 0xFFFF;
 [[nodiscard]] Result<messages::SaleResponse, messages::CoreError> create_sale(messages::SaleRequest& req);
 
 // The sums of the counters whose sum is not 0, under copies of their keys.
-[[nodiscard]] messages::MoneyMap collect_nonzero_amounts(const messages::DavMap& counters);
+[[nodiscard]] messages::MoneyMap collect_nonzero_amounts(const messages::NumberKeyedDavMap& counters);
 
 }  // namespace qel::core
