@@ -151,17 +151,15 @@ ReportBlocks fold_counters(const CurrencyAttrsMap& attrs) {
   for (auto& [currency, b] : table)
     b.sales_total.minor = b.sales_cashless.minor + b.sales_cash.minor;
 
-  // The blocks the document keeps, reserved once: the home currency's and
-  // every other that is not the default.
-  size_t kept = 0;
-  for (const auto& [currency, b] : table) kept += currency == kHomeCurrency || !is_default(b) ? 1 : 0;
-  out.blocks.reserve(std::max<size_t>(kept, 1));
+  // The document keeps the home currency's block and every other that is not
+  // the default: the rest leave the table, and the kept ones are reserved once.
+  std::erase_if(table, [](const auto& e) { return e.first != kHomeCurrency && is_default(e.second); });
+  out.blocks.reserve(std::max<size_t>(table.size(), 1));
   if (const auto home = table.find(kHomeCurrency); home != table.end()) {
     out.blocks.push_back(std::move(home->second));
     table.erase(home);
   }
-  for (auto& [currency, b] : table)
-    if (!is_default(b)) out.blocks.push_back(std::move(b));
+  for (auto& [currency, b] : table) out.blocks.push_back(std::move(b));
   if (out.blocks.empty()) out.blocks.push_back(converter::default_currency_counters());
   return out;
 }
